@@ -1,0 +1,61 @@
+// The connection to the X server: opened once, with its atoms and the X error trap.
+#pragma once
+#include <X11/Xlib.h>
+
+namespace platform {
+
+// Opens the connection named by $DISPLAY. Returns false when there is none (the caller reports it and
+// exits with status 1). Installs the error handlers: X errors never reach Xlib's default handler, and a
+// lost connection ends the program at once, quietly, with exit status 0.
+bool OpenDisplay();
+void CloseDisplay();
+bool DisplayOpen();
+
+Display* Dpy();
+int ScreenNumber();
+Window Root();
+
+// Atoms interned once at start-up.
+struct AtomTable {
+    Atom WM_PROTOCOLS;
+    Atom WM_DELETE_WINDOW;
+    Atom WM_STATE;
+    Atom UTF8_STRING;
+    Atom _NET_WM_NAME;
+    Atom _NET_WM_ICON;
+    Atom _NET_WM_STATE;
+    Atom _NET_WM_STATE_ABOVE;
+    Atom _NET_WM_STATE_FULLSCREEN;
+    Atom _NET_WM_STATE_SKIP_TASKBAR;
+    Atom _NET_WM_STATE_HIDDEN;
+    Atom _NET_SUPPORTED;
+    Atom _NET_SUPPORTING_WM_CHECK;
+    Atom _NET_ACTIVE_WINDOW;
+    Atom _MOTIF_WM_HINTS;
+};
+const AtomTable& Atoms();
+
+// True when a window manager that speaks EWMH runs on the screen.
+bool HaveWindowManager();
+
+// Traps X errors around calls that may meet a window another client destroyed:
+//     ErrorTrap trap;  XGetWindowAttributes(...);  if (trap.Failed()) ...
+// The destructor syncs and releases the trap. Errors outside a trap are dropped silently.
+class ErrorTrap {
+public:
+    ErrorTrap();
+    ~ErrorTrap();
+    ErrorTrap(const ErrorTrap&) = delete;
+    ErrorTrap& operator=(const ErrorTrap&) = delete;
+
+    // Syncs with the server and tells whether any request since the trap was set failed.
+    bool Failed();
+    // The error code of the first failure (BadWindow, BadMatch, ...), 0 when none.
+    int ErrorCode();
+
+private:
+    int savedCode_;
+    bool savedActive_;
+};
+
+}  // namespace platform

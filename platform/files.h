@@ -1,0 +1,53 @@
+// File and folder statements on Windows paths.
+//
+// The program sees Windows paths. C: is the folder $TAVIRMO_PREFIX/drive_c, where TAVIRMO_PREFIX defaults
+// to ${XDG_DATA_HOME:-$HOME/.local/share}/tavirmo (created on first use, mode 0700); Z: is the file
+// system's root. Backslashes separate; names are case-sensitive on disk. Every statement raises the
+// runtime error the forms runtime would (ErrFileNotFound, ErrPathNotFound, ErrPathFileAccess, ...).
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The prefix folder (without the drive_c part).
+std::string PrefixFolder();
+
+// Maps a Windows path to a host path. A relative path is taken from the current drive and folder
+// (C:\). A path that would climb out of its drive, an unknown drive or an empty path raises
+// ErrPathNotFound (empty path: ErrBadFileNameOrNumber).
+std::string MapPath(std::string_view windowsPath);
+
+// The reverse for a host path: Z:\ followed by the path with backslashes (used for App.Path).
+std::string HostToWindowsPath(std::string_view hostPath);
+
+void Kill(std::string_view path);                          // deletes a file
+void MkDir(std::string_view path);                         // makes a folder
+void RmDir(std::string_view path);                         // removes an empty folder
+void FileCopy(std::string_view source, std::string_view destination);
+
+// A file opened for binary access (Open ... For Binary As #n). A missing file is created empty.
+class BinaryFile {
+public:
+    explicit BinaryFile(std::string_view path);
+    ~BinaryFile();
+    BinaryFile(const BinaryFile&) = delete;
+    BinaryFile& operator=(const BinaryFile&) = delete;
+
+    // Get: reads up to size bytes at the current position into buffer. Bytes past the end of the file
+    // leave the buffer as it was. Returns the number of bytes read.
+    std::size_t Get(void* buffer, std::size_t size);
+
+    // Writes size bytes at the current position.
+    void Put(const void* buffer, std::size_t size);
+
+    void Close();
+    bool IsOpen() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+}  // namespace platform

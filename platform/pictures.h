@@ -1,0 +1,30 @@
+// The picture object: decoded pictures, and saving one as a Windows bitmap.
+#pragma once
+#include <cstdint>
+#include <span>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// A decoded picture: rows top first, three bytes a pixel, red-green-blue.
+struct Picture {
+    int width = 0;
+    int height = 0;
+    std::vector<std::uint8_t> rgb;
+
+    bool Empty() const { return width == 0 || height == 0; }
+};
+
+// Decodes a JPEG (libjpeg-turbo) or a 24-bit Windows bitmap. Raises RuntimeError(ErrInvalidPicture)
+// on data it cannot read.
+Picture LoadPicture(std::span<const std::uint8_t> data);
+
+// The bytes of a 24-bit Windows bitmap file: 14-byte file header, 40-byte information header,
+// rows bottom first from byte 54, blue-green-red, each row padded to 4 bytes.
+std::vector<std::uint8_t> EncodeBitmap(const Picture& picture);
+
+// SavePicture: writes the picture to a Windows path as a 24-bit bitmap. Raises the file errors of files.h.
+void SavePicture(const Picture& picture, std::string_view path);
+
+}  // namespace platform

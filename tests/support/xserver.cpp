@@ -1,0 +1,209 @@
+#include "support/xserver.h"
+
+#include <X11/Xatom.h>
+#include <X11/Xutil.h>
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <thread>
+
+namespace testsupport {
+
+bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        if (predicate()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(5ms);
+    }
+}
+
+OtherClient::OtherClient() {
+    dpy_ = XOpenDisplay(nullptr);
+    if (!dpy_) throw std::runtime_error("no X display for the second client");
+}
+
+OtherClient::~OtherClient() {
+    if (dpy_) XCloseDisplay(dpy_);
+}
+
+Window OtherClient::MakeWindow(int x, int y, int width, int height, bool map) {
+    Window w = XCreateSimpleWindow(dpy_, DefaultRootWindow(dpy_), x, y, width, height, 0, 0, 0x808080);
+    XSelectInput(dpy_, w, StructureNotifyMask | FocusChangeMask);
+    if (map) {
+        XMapWindow(dpy_, w);
+        XEvent ev;
+        do {
+            XWindowEvent(dpy_, w, StructureNotifyMask, &ev);
+        } while (ev.type != MapNotify);
+    }
+    XSync(dpy_, False);
+    return w;
+}
+
+void OtherClient::TakeFocus(Window w) {
+    XSetInputFocus(dpy_, w, RevertToParent, CurrentTime);
+    XSync(dpy_, False);
+    WaitFor([&] {
+        Window focus;
+        int revert;
+        XGetInputFocus(dpy_, &focus, &revert);
+        return focus == w;
+    });
+}
+
+static bool CaptionEquals(Display* dpy, Window w, const std::string& caption) {
+    Atom netName = XInternAtom(dpy, "_NET_WM_NAME", False);
+    Atom utf8 = XInternAtom(dpy, "UTF8_STRING", False);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    bool equal = false;
+    if (XGetWindowProperty(dpy, w, netName, 0, 1024, False, utf8, &type, &format, &count, &after, &data) ==
+            Success &&
+        data) {
+        equal = std::string(reinterpret_cast<char*>(data), count) == caption;
+        XFree(data);
+        if (equal) return true;
+    }
+    char* name = nullptr;
+    if (XFetchName(dpy, w, &name) && name) {
+        equal = caption == name;
+        XFree(name);
+    }
+    return equal;
+}
+
+Window OtherClient::FindByCaption(const std::string& caption) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(dpy_, DefaultRootWindow(dpy_), &root, &parent, &children, &count)) return 0;
+    Window found = 0;
+    for (unsigned i = 0; i < count && !found; ++i)
+        if (CaptionEquals(dpy_, children[i], caption)) found = children[i];
+    if (children) XFree(children);
+    return found;
+}
+
+PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) {
+    for (int n = 150; n < 250; ++n) {
+        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
+        std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+        if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0) continue;
+        name_ = ":" + std::to_string(n);
+        std::vector<std::string> args = {"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
+        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+        pid_ = fork();
+        if (pid_ == 0) {
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::vector<char*> argv;
+            for (auto& a : args) argv.push_back(a.data());
+            argv.push_back(nullptr);
+            execvp("Xvfb", argv.data());
+            _exit(127);
+        }
+        if (WaitFor([&] { return access(sock.c_str(), F_OK) == 0; }, 5000ms)) return;
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+        pid_ = -1;
+    }
+    name_.clear();
+}
+
+PrivateXvfb::~PrivateXvfb() {
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+}
+
+Child::Child(const std::string& exe, const std::vector<std::string>& args,
+             const std::vector<std::pair<std::string, std::string>>& env) {
+    char tmpl[] = "/tmp/tavirmo-child-XXXXXX";
+    int fd = mkstemp(tmpl);
+    stderrPath_ = tmpl;
+    pid_ = fork();
+    if (pid_ == 0) {
+        dup2(fd, 2);
+        for (auto& [k, v] : env) {
+            if (v.empty())
+                unsetenv(k.c_str());
+            else
+                setenv(k.c_str(), v.c_str(), 1);
+        }
+        std::vector<std::string> all = {exe};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (auto& a : all) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execv(exe.c_str(), argv.data());
+        _exit(127);
+    }
+    close(fd);
+}
+
+Child::~Child() {
+    if (Running()) Kill();
+    unlink(stderrPath_.c_str());
+}
+
+int Child::Wait(std::chrono::milliseconds timeout) {
+    if (reaped_) return status_;
+    bool done = WaitFor(
+        [&] {
+            int st;
+            pid_t r = waitpid(pid_, &st, WNOHANG);
+            if (r == pid_) {
+                reaped_ = true;
+                status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                return true;
+            }
+            return false;
+        },
+        timeout);
+    return done ? status_ : -1;
+}
+
+bool Child::Running() {
+    if (reaped_ || pid_ <= 0) return false;
+    return Wait(0ms) == -1;
+}
+
+void Child::Kill() {
+    if (reaped_ || pid_ <= 0) return;
+    kill(pid_, SIGKILL);
+    Wait(5000ms);
+}
+
+std::string Child::Stderr() {
+    std::ifstream in(stderrPath_);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+std::string ProgramPath() { return TAVIRMO_EXE; }
+
+TempDir::TempDir() {
+    char tmpl[] = "/tmp/tavirmo-test-XXXXXX";
+    path_ = mkdtemp(tmpl);
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+}  // namespace testsupport

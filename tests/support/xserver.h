@@ -1,0 +1,90 @@
+// Helpers for tests that need the X server, a second client or the program as a separate process.
+#pragma once
+#include <X11/Xlib.h>
+#include <sys/types.h>
+
+#include <chrono>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace testsupport {
+
+using namespace std::chrono_literals;
+
+// Polls the predicate every few milliseconds until it holds or the time is up.
+bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 5000ms);
+
+// A second, independent connection to $DISPLAY (another client), closed on destruction.
+class OtherClient {
+public:
+    OtherClient();
+    ~OtherClient();
+    OtherClient(const OtherClient&) = delete;
+    OtherClient& operator=(const OtherClient&) = delete;
+    Display* dpy() const { return dpy_; }
+    // An override-redirect-free top-level window of this client, mapped if asked.
+    Window MakeWindow(int x, int y, int width, int height, bool map = true);
+    // Gives this client's window the input focus and waits until the server reports it.
+    void TakeFocus(Window w);
+    // The first top-level window whose WM_NAME or _NET_WM_NAME equals the caption, 0 when none.
+    Window FindByCaption(const std::string& caption);
+
+private:
+    Display* dpy_ = nullptr;
+};
+
+// A private X server (Xvfb) on a free display number, started with extra arguments and stopped on
+// destruction, for tests that need a server of their own (without GLX, for example).
+class PrivateXvfb {
+public:
+    explicit PrivateXvfb(const std::vector<std::string>& extraArgs = {});
+    ~PrivateXvfb();
+    PrivateXvfb(const PrivateXvfb&) = delete;
+    PrivateXvfb& operator=(const PrivateXvfb&) = delete;
+    const std::string& DisplayName() const { return name_; }
+    bool Running() const { return pid_ > 0; }
+
+private:
+    pid_t pid_ = -1;
+    std::string name_;
+};
+
+// The program (or any executable) as a child process, its standard error captured.
+class Child {
+public:
+    Child(const std::string& exe, const std::vector<std::string>& args,
+          const std::vector<std::pair<std::string, std::string>>& env = {});
+    ~Child();
+    Child(const Child&) = delete;
+    Child& operator=(const Child&) = delete;
+    // Waits for the exit; returns the exit status, 128 + signal for a signal, -1 on time-out.
+    int Wait(std::chrono::milliseconds timeout = 10000ms);
+    bool Running();
+    void Kill();
+    std::string Stderr();   // what it wrote to standard error so far
+    pid_t pid() const { return pid_; }
+
+private:
+    pid_t pid_ = -1;
+    int status_ = -1;
+    bool reaped_ = false;
+    std::string stderrPath_;
+};
+
+// The program built by this tree.
+std::string ProgramPath();
+
+// A fresh, empty folder for TAVIRMO_PREFIX and other scratch files, removed on destruction.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+}  // namespace testsupport
