@@ -11,8 +11,10 @@ enum RuntimeErrorNumber : int {
     ErrBadFileNameOrNumber = 52,
     ErrFileNotFound = 53,
     ErrFileAlreadyOpen = 55,
+    ErrDeviceIO = 57,
     ErrDiskFull = 61,
     ErrInputPastEnd = 62,
+    ErrTooManyFiles = 67,
     ErrPermissionDenied = 70,
     ErrPathFileAccess = 75,
     ErrPathNotFound = 76,
@@ -24,11 +26,15 @@ enum RuntimeErrorNumber : int {
 class RuntimeError : public std::runtime_error {
 public:
     RuntimeError(int number, const std::string& description);
+    explicit RuntimeError(int number);  // with the runtime's description of the number
     int Number() const { return number_; }
 
 private:
     int number_;
 };
+
+// The runtime's description of an error number, e.g. "File not found" for 53.
+std::string ErrorDescription(int number);
 
 // Runs one statement; a runtime error it raises is dropped and the caller goes on with the next statement.
 // Procedures that skip failing statements wrap each of them:

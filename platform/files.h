@@ -7,6 +7,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -28,6 +29,10 @@ void MkDir(std::string_view path);                         // makes a folder
 void RmDir(std::string_view path);                         // removes an empty folder
 void FileCopy(std::string_view source, std::string_view destination);
 
+// Writes a whole file, replacing one of that name: either every byte lands or the statement raises
+// (a full disk is ErrDiskFull) and the folder is left as it was. A missing folder raises ErrPathNotFound.
+void WriteWholeFile(std::string_view path, std::span<const std::uint8_t> bytes);
+
 // A file opened for binary access (Open ... For Binary As #n). A missing file is created empty.
 class BinaryFile {
 public:
@@ -37,7 +42,8 @@ public:
     BinaryFile& operator=(const BinaryFile&) = delete;
 
     // Get: reads up to size bytes at the current position into buffer. Bytes past the end of the file
-    // leave the buffer as it was. Returns the number of bytes read.
+    // leave the buffer as it was; the position still moves on by size, as the runtime's does.
+    // Returns the number of bytes read.
     std::size_t Get(void* buffer, std::size_t size);
 
     // Writes size bytes at the current position.

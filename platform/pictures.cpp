@@ -1,1 +1,218 @@
 #include "platform/pictures.h"
+
+#include <csetjmp>
+#include <cstdio>
+#include <limits>
+
+#include <jpeglib.h>
+#include <jerror.h>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+
+namespace platform {
+
+namespace {
+
+constexpr std::size_t kFileHeaderSize = 14;
+constexpr std::size_t kInfoHeaderSize = 40;
+constexpr std::size_t kPixelOffset = kFileHeaderSize + kInfoHeaderSize;  // 54
+constexpr std::uint16_t kBitsPerPixel = 24;
+constexpr std::uint32_t kCompressionNone = 0;        // BI_RGB
+constexpr std::int32_t kPixelsPerMetre = 2835;       // 72 dots per inch
+constexpr std::size_t kBytesPerPixel = 3;
+// Larger pictures are refused rather than allocated (a damaged header can claim 65535 x 65535).
+constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
+
+[[noreturn]] void InvalidPicture() { throw RuntimeError(ErrInvalidPicture); }
+
+// --- Little-endian fields, written and read byte by byte ---
+
+void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
+    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
+}
+
+void PutI32(std::vector<std::uint8_t>& out, std::int32_t v) { PutU32(out, static_cast<std::uint32_t>(v)); }
+
+std::uint16_t GetU16(std::span<const std::uint8_t> d, std::size_t at) {
+    return static_cast<std::uint16_t>(d[at] | d[at + 1] << 8);
+}
+
+std::uint32_t GetU32(std::span<const std::uint8_t> d, std::size_t at) {
+    return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8 |
+           static_cast<std::uint32_t>(d[at + 2]) << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
+}
+
+std::int32_t GetI32(std::span<const std::uint8_t> d, std::size_t at) {
+    return static_cast<std::int32_t>(GetU32(d, at));
+}
+
+// A 24-bit row padded to a multiple of 4 bytes.
+std::uint64_t PaddedRowBytes(std::uint64_t width) { return (width * kBytesPerPixel + 3) / 4 * 4; }
+
+// --- Windows bitmap ---
+
+// Reads an uncompressed 24-bit bitmap with an information header of 40 bytes or one of its longer
+// successors; rows bottom first (positive height) or top first (negative height).
+Picture DecodeBitmap(std::span<const std::uint8_t> data) {
+    if (data.size() < kPixelOffset) InvalidPicture();
+    const std::uint32_t pixelOffset = GetU32(data, 10);
+    const std::uint32_t infoSize = GetU32(data, 14);
+    const std::int32_t width = GetI32(data, 18);
+    const std::int32_t height = GetI32(data, 22);
+    const std::uint16_t planes = GetU16(data, 26);
+    const std::uint16_t bitCount = GetU16(data, 28);
+    const std::uint32_t compression = GetU32(data, 30);
+    if (infoSize < kInfoHeaderSize || planes != 1 || bitCount != kBitsPerPixel ||
+        compression != kCompressionNone || width <= 0 || height == 0 ||
+        height == std::numeric_limits<std::int32_t>::min()) {
+        InvalidPicture();
+    }
+    const bool bottomUp = height > 0;
+    const std::uint64_t rows = bottomUp ? static_cast<std::uint64_t>(height) : static_cast<std::uint64_t>(-height);
+    const std::uint64_t rowBytes = PaddedRowBytes(static_cast<std::uint64_t>(width));
+    if (static_cast<std::uint64_t>(width) * rows > kMaxPixels) InvalidPicture();
+    if (pixelOffset < kFileHeaderSize + infoSize || pixelOffset > data.size() ||
+        rowBytes * rows > data.size() - pixelOffset) {
+        InvalidPicture();
+    }
+
+    Picture picture;
+    picture.width = width;
+    picture.height = static_cast<int>(rows);
+    picture.rgb.resize(static_cast<std::size_t>(width) * rows * kBytesPerPixel);
+    for (std::uint64_t y = 0; y < rows; ++y) {
+        const std::uint64_t fileRow = bottomUp ? rows - 1 - y : y;
+        const std::uint8_t* in = data.data() + pixelOffset + fileRow * rowBytes;
+        std::uint8_t* out = picture.rgb.data() + y * static_cast<std::uint64_t>(width) * kBytesPerPixel;
+        for (std::int32_t x = 0; x < width; ++x, in += 3, out += 3) {
+            out[0] = in[2];
+            out[1] = in[1];
+            out[2] = in[0];
+        }
+    }
+    return picture;
+}
+
+// --- JPEG through libjpeg-turbo ---
+
+// libjpeg reports a fatal error by calling error_exit, which must not return; it jumps back to the
+// decoder, which then raises the runtime error. Messages are never printed.
+struct JpegErrors {
+    jpeg_error_mgr manager;
+    std::jmp_buf jump;
+    bool endedEarly;
+};
+
+void JpegFail(j_common_ptr info) { std::longjmp(reinterpret_cast<JpegErrors*>(info->err)->jump, 1); }
+
+void JpegMessage(j_common_ptr info, int level) {
+    // A file that ends before its last row gives only a warning; the picture is not whole, so it counts.
+    if (level < 0 && info->err->msg_code == JWRN_JPEG_EOF) {
+        reinterpret_cast<JpegErrors*>(info->err)->endedEarly = true;
+    }
+}
+
+// Decodes into picture; false when libjpeg finds the data broken. Nothing with a destructor is made
+// between setjmp and the decoding, so the jump skips no clean-up.
+bool DecodeJpegInto(std::span<const std::uint8_t> data, Picture& picture) {
+    jpeg_decompress_struct info;
+    JpegErrors errors;
+    info.err = jpeg_std_error(&errors.manager);
+    errors.manager.error_exit = JpegFail;
+    errors.manager.emit_message = JpegMessage;
+    errors.endedEarly = false;
+    if (setjmp(errors.jump)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
+    jpeg_read_header(&info, TRUE);
+    info.out_color_space = JCS_RGB;
+    jpeg_start_decompress(&info);
+    const std::uint64_t pixels = std::uint64_t{info.output_width} * info.output_height;
+    if (info.output_components != static_cast<int>(kBytesPerPixel) || pixels == 0 || pixels > kMaxPixels) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    picture.width = static_cast<int>(info.output_width);
+    picture.height = static_cast<int>(info.output_height);
+    picture.rgb.resize(pixels * kBytesPerPixel);
+    const std::size_t stride = std::size_t{info.output_width} * kBytesPerPixel;
+    while (info.output_scanline < info.output_height) {
+        JSAMPROW row = picture.rgb.data() + std::size_t{info.output_scanline} * stride;
+        jpeg_read_scanlines(&info, &row, 1);
+    }
+    jpeg_finish_decompress(&info);
+    jpeg_destroy_decompress(&info);
+    return !errors.endedEarly;
+}
+
+}  // namespace
+
+Picture LoadPicture(std::span<const std::uint8_t> data) {
+    if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
+        Picture picture;
+        if (!DecodeJpegInto(data, picture)) InvalidPicture();
+        return picture;
+    }
+    if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBitmap(data);
+    InvalidPicture();
+}
+
+std::vector<std::uint8_t> EncodeBitmap(const Picture& picture) {
+    if (picture.width <= 0 || picture.height <= 0) InvalidPicture();
+    const std::uint64_t width = static_cast<std::uint64_t>(picture.width);
+    const std::uint64_t height = static_cast<std::uint64_t>(picture.height);
+    if (picture.rgb.size() != width * height * kBytesPerPixel) InvalidPicture();
+    const std::uint64_t rowBytes = PaddedRowBytes(width);
+    const std::uint64_t imageSize = rowBytes * height;
+    if (kPixelOffset + imageSize > std::numeric_limits<std::uint32_t>::max()) InvalidPicture();
+
+    std::vector<std::uint8_t> out;
+    out.reserve(kPixelOffset + imageSize);
+    // BITMAPFILEHEADER
+    out.push_back('B');
+    out.push_back('M');
+    PutU32(out, static_cast<std::uint32_t>(kPixelOffset + imageSize));  // bfSize
+    PutU16(out, 0);                                                     // bfReserved1
+    PutU16(out, 0);                                                     // bfReserved2
+    PutU32(out, static_cast<std::uint32_t>(kPixelOffset));              // bfOffBits
+    // BITMAPINFOHEADER
+    PutU32(out, static_cast<std::uint32_t>(kInfoHeaderSize));  // biSize
+    PutI32(out, picture.width);                                // biWidth
+    PutI32(out, picture.height);                               // biHeight: positive, bottom row first
+    PutU16(out, 1);                                            // biPlanes
+    PutU16(out, kBitsPerPixel);                                // biBitCount
+    PutU32(out, kCompressionNone);                             // biCompression
+    PutU32(out, static_cast<std::uint32_t>(imageSize));        // biSizeImage
+    PutI32(out, kPixelsPerMetre);                              // biXPelsPerMeter
+    PutI32(out, kPixelsPerMetre);                              // biYPelsPerMeter
+    PutU32(out, 0);                                            // biClrUsed
+    PutU32(out, 0);                                            // biClrImportant
+
+    const std::size_t padding = rowBytes - width * kBytesPerPixel;
+    for (std::uint64_t y = height; y-- > 0;) {
+        const std::uint8_t* in = picture.rgb.data() + y * width * kBytesPerPixel;
+        for (std::uint64_t x = 0; x < width; ++x, in += 3) {
+            out.push_back(in[2]);
+            out.push_back(in[1]);
+            out.push_back(in[0]);
+        }
+        out.insert(out.end(), padding, 0);
+    }
+    return out;
+}
+
+void SavePicture(const Picture& picture, std::string_view path) {
+    const std::vector<std::uint8_t> bytes = EncodeBitmap(picture);
+    WriteWholeFile(path, bytes);
+}
+
+}  // namespace platform
