@@ -1,5 +1,6 @@
 // Message boxes.
 #pragma once
+#include <string>
 #include <string_view>
 
 namespace platform {
@@ -13,5 +14,7 @@ int MsgBox(std::string_view prompt, int buttons = 0, std::string_view title = {}
 
 // For tests: the window of the box that is showing now, 0 when none.
 long CurrentMessageBoxWindow();
+// For tests: the prompt of that box, empty when none shows.
+std::string CurrentMessageBoxPrompt();
 
 }  // namespace platform

@@ -8,8 +8,13 @@ namespace platform {
 // exits with status 1). Installs the error handlers: X errors never reach Xlib's default handler, and a
 // lost connection ends the program at once, quietly, with exit status 0.
 bool OpenDisplay();
+// The same for a named display (":31"); nullptr means $DISPLAY. Calling it again while a connection is
+// open keeps that connection and returns true.
+bool OpenDisplay(const char* name);
 void CloseDisplay();
 bool DisplayOpen();
+// Counts the connections opened so far, so caches of server objects can tell a new connection.
+unsigned ConnectionSerial();
 
 Display* Dpy();
 int ScreenNumber();
@@ -35,12 +40,16 @@ struct AtomTable {
 };
 const AtomTable& Atoms();
 
+// The invisible cursor, made once on first use.
+Cursor InvisibleCursor();
+
 // True when a window manager that speaks EWMH runs on the screen.
 bool HaveWindowManager();
 
 // Traps X errors around calls that may meet a window another client destroyed:
 //     ErrorTrap trap;  XGetWindowAttributes(...);  if (trap.Failed()) ...
-// The destructor syncs and releases the trap. Errors outside a trap are dropped silently.
+// The destructor syncs and releases the trap. Traps nest; an error goes to the innermost trap set before
+// the failing request. Errors outside a trap are dropped silently.
 class ErrorTrap {
 public:
     ErrorTrap();
@@ -54,8 +63,7 @@ public:
     int ErrorCode();
 
 private:
-    int savedCode_;
-    bool savedActive_;
+    int depth_;   // this trap's place on the stack of traps that are set
 };
 
 }  // namespace platform

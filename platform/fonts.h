@@ -22,6 +22,10 @@ struct TextExtent {
     int ascent = 0;
 };
 
+// Dots per inch of the screen: the Xft.dpi resource when set, else 96. Text sizes in points and the
+// screen's twips per pixel both follow it.
+double ScreenDpi();
+
 // The family fontconfig picks for the spec (for example "Liberation Sans").
 std::string ResolvedFamily(const FontSpec& font);
 // True when the resolved font has a glyph for every character of the UTF-8 text.

@@ -1,1 +1,757 @@
+// The forms runtime: forms, picture boxes, labels and timers over the X11 core, and the application and
+// screen objects. Every window of the runtime starts with RuntimeWindowProc, which finds the form or
+// picture box behind the window and lets its DefaultProc raise the events.
 #include "platform/forms.h"
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+
+#include "platform/convert.h"
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/gl.h"
+#include "platform/messages.h"
+#include "platform/timers.h"
+#include "platform/windows.h"
+// Xlib last: its macros (None among them) would clash with the names above.
+#include "platform/display.h"
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+constexpr Atom kNoAtom = 0;
+
+namespace platform {
+
+Application App;
+ScreenObject Screen;
+
+namespace {
+
+constexpr float kTwipsPerInch = 1440.0f;
+constexpr int kSunkenBorder = 2;           // pixels of the 3-D border of a picture box
+constexpr std::size_t kMaxPendingSizes = 32;
+
+// The 3-D border's colours: shadow and dark shadow above and left, highlight and light below and right.
+constexpr unsigned long kBorderShadow = 0x808080;
+constexpr unsigned long kBorderDarkShadow = 0x404040;
+constexpr unsigned long kBorderHighlight = 0xFFFFFF;
+constexpr unsigned long kBorderLight = 0xD4D0C8;
+
+// Mouse buttons and shift keys as the events report them.
+constexpr std::int16_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
+constexpr std::int16_t kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
+
+struct FormsState {
+    std::vector<Form*> loadedForms;
+    std::map<HWND, Form*> forms;
+    std::map<HWND, PictureBox*> boxes;
+    std::string commandLine;
+    std::string programPath;
+    std::function<void()> endHandler;
+};
+
+FormsState& State() {
+    static FormsState state;
+    return state;
+}
+
+LRESULT RuntimeWindowProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto& s = State();
+    if (auto it = s.forms.find(hwnd); it != s.forms.end()) return it->second->DefaultProc(msg, wParam, lParam);
+    if (auto it = s.boxes.find(hwnd); it != s.boxes.end()) return it->second->DefaultProc(msg, wParam, lParam);
+    return 0;
+}
+
+int ToPixels(float value) { return static_cast<int>(RoundHalfEven(static_cast<double>(value))); }
+
+Window Xid(HWND hwnd) { return static_cast<Window>(static_cast<std::uint32_t>(hwnd)); }
+
+std::int16_t LowWord(LPARAM v) { return static_cast<std::int16_t>(v & 0xFFFF); }
+std::int16_t HighWord(LPARAM v) { return static_cast<std::int16_t>((static_cast<std::uint32_t>(v) >> 16) & 0xFFFF); }
+
+// Shift of a channel mask and the 8-bit value placed in it.
+unsigned long PlaceChannel(unsigned value8, unsigned long mask) {
+    if (mask == 0) return 0;
+    int shift = 0;
+    while (!((mask >> shift) & 1)) ++shift;
+    int bits = 0;
+    while ((mask >> (shift + bits)) & 1) ++bits;
+    const unsigned long v = bits >= 8 ? static_cast<unsigned long>(value8) << (bits - 8) : value8 >> (8 - bits);
+    return (v << shift) & mask;
+}
+
+unsigned long PixelFor(const Visual* visual, unsigned long rgb) {
+    return PlaceChannel((rgb >> 16) & 0xFF, visual->red_mask) | PlaceChannel((rgb >> 8) & 0xFF, visual->green_mask) |
+           PlaceChannel(rgb & 0xFF, visual->blue_mask);
+}
+
+}  // namespace
+
+unsigned long ScreenPixel(unsigned long rgb) { return PixelFor(DefaultVisual(Dpy(), ScreenNumber()), rgb); }
+
+namespace {
+
+void FillRect(HWND hwnd, int x, int y, int w, int h, unsigned long rgb) {
+    if (w <= 0 || h <= 0) return;
+    Display* d = Dpy();
+    GC gc = XCreateGC(d, Xid(hwnd), 0, nullptr);
+    XSetForeground(d, gc, ScreenPixel(rgb));
+    XFillRectangle(d, Xid(hwnd), gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XFreeGC(d, gc);
+}
+
+// The sunken border: two lines of shadow above and left, two of light below and right.
+void DrawSunkenBorder(HWND hwnd, int w, int h) {
+    FillRect(hwnd, 0, 0, w, 1, kBorderShadow);
+    FillRect(hwnd, 0, 0, 1, h, kBorderShadow);
+    FillRect(hwnd, 1, 1, w - 2, 1, kBorderDarkShadow);
+    FillRect(hwnd, 1, 1, 1, h - 2, kBorderDarkShadow);
+    FillRect(hwnd, 0, h - 1, w, 1, kBorderHighlight);
+    FillRect(hwnd, w - 1, 0, 1, h, kBorderHighlight);
+    FillRect(hwnd, 1, h - 2, w - 2, 1, kBorderLight);
+    FillRect(hwnd, w - 2, 1, 1, h - 2, kBorderLight);
+}
+
+}  // namespace
+
+// --- Container -----------------------------------------------------------------------------------
+
+float Container::UnitsToPixelsX(float units) const {
+    return Scale() == ScaleMode::Twips ? units / Screen.TwipsPerPixelX() : units;
+}
+float Container::UnitsToPixelsY(float units) const {
+    return Scale() == ScaleMode::Twips ? units / Screen.TwipsPerPixelY() : units;
+}
+float Container::PixelsToUnitsX(float pixels) const {
+    return Scale() == ScaleMode::Twips ? pixels * Screen.TwipsPerPixelX() : pixels;
+}
+float Container::PixelsToUnitsY(float pixels) const {
+    return Scale() == ScaleMode::Twips ? pixels * Screen.TwipsPerPixelY() : pixels;
+}
+
+// --- Control -------------------------------------------------------------------------------------
+
+Control::Control(Form& form, Container& container) : form_(form), container_(container) { form.Register(this); }
+
+Control::~Control() { form_.Unregister(this); }
+
+void Control::SetLeft(float v) {
+    left_ = v;
+    GeometryChanged();
+}
+void Control::SetTop(float v) {
+    top_ = v;
+    GeometryChanged();
+}
+void Control::SetWidth(float v) {
+    width_ = v;
+    GeometryChanged();
+}
+void Control::SetHeight(float v) {
+    height_ = v;
+    GeometryChanged();
+}
+void Control::Move(float left, float top, float width, float height) {
+    left_ = left;
+    top_ = top;
+    width_ = width;
+    height_ = height;
+    GeometryChanged();
+}
+
+void Control::SetVisible(bool v) {
+    if (visible_ == v) return;
+    visible_ = v;
+    VisibilityChanged();
+}
+
+PixelRect Control::PixelGeometry() const {
+    const int inset = container_.ClientInset();
+    PixelRect r;
+    r.x = inset + ToPixels(container_.UnitsToPixelsX(left_));
+    r.y = inset + ToPixels(container_.UnitsToPixelsY(top_));
+    r.width = std::max(0, ToPixels(container_.UnitsToPixelsX(width_)));
+    r.height = std::max(0, ToPixels(container_.UnitsToPixelsY(height_)));
+    return r;
+}
+
+// --- Label ---------------------------------------------------------------------------------------
+
+Label::Label(Form& form, Container& container) : Control(form, container) {}
+
+void Label::Refresh() {
+    if (AutoSize && DisplayOpen()) {
+        const TextExtent e = MeasureText(Font, Caption);
+        width_ = container_.PixelsToUnitsX(static_cast<float>(e.width));
+        height_ = container_.PixelsToUnitsY(static_cast<float>(e.height));
+    }
+    GeometryChanged();
+}
+
+void Label::CreateWindow() { Refresh(); }
+
+void Label::Draw() {
+    const HWND surface = container_.hWnd();
+    if (!visible_ || surface == 0) return;
+    const PixelRect r = PixelGeometry();
+    if (!Transparent) FillRect(surface, r.x, r.y, r.width, r.height, BackColor);
+    DrawText(surface, Font, r.x, r.y, ForeColor, Caption);
+}
+
+void Label::GeometryChanged() {
+    if (container_.hWnd() != 0) InvalidateWindow(container_.hWnd());
+}
+
+void Label::VisibilityChanged() { GeometryChanged(); }
+
+// --- PictureBox ----------------------------------------------------------------------------------
+
+PictureBox::PictureBox(Form& form, Container& container) : Control(form, container) {}
+
+PictureBox::~PictureBox() { PictureBox::DestroyWindow(); }
+
+void PictureBox::SetPictureData(std::span<const std::uint8_t> encoded) {
+    encoded_ = encoded;
+    picture_.reset();
+    if (pixmap_ != 0 && DisplayOpen()) XFreePixmap(Dpy(), pixmap_);
+    pixmap_ = 0;
+    if (hwnd_ != 0) InvalidateWindow(hwnd_);
+}
+
+const Picture& PictureBox::Picture() {
+    if (!picture_) picture_ = encoded_.empty() ? platform::Picture{} : LoadPicture(encoded_);
+    return *picture_;
+}
+
+bool PictureBox::HasPicture() const { return !encoded_.empty(); }
+
+HDC PictureBox::hDC() { return hwnd_ != 0 ? GetDC(hwnd_) : 0; }
+
+int PictureBox::ClientInset() const { return BorderStyle == PictureBorder::Fixed3D ? kSunkenBorder : 0; }
+
+float PictureBox::ScaleWidth() const {
+    const int inner = std::max(0, PixelGeometry().width - 2 * ClientInset());
+    return PixelsToUnitsX(static_cast<float>(inner));
+}
+
+float PictureBox::ScaleHeight() const {
+    const int inner = std::max(0, PixelGeometry().height - 2 * ClientInset());
+    return PixelsToUnitsY(static_cast<float>(inner));
+}
+
+void PictureBox::SetFocus() {
+    if (hwnd_ != 0) platform::SetFocus(hwnd_);
+}
+
+void PictureBox::Refresh() {
+    if (hwnd_ != 0) SendMessageA(hwnd_, WM_PAINT, 0, 0);
+}
+
+void PictureBox::CreateWindow() {
+    if (hwnd_ != 0 || container_.hWnd() == 0) return;
+    const PixelRect r = PixelGeometry();
+    hwnd_ = CreateWindowX(container_.hWnd(), r.x, r.y, std::max(1, r.width), std::max(1, r.height),
+                          &RuntimeWindowProc);
+    if (hwnd_ == 0) return;
+    State().boxes[hwnd_] = this;
+    backgroundNone_ = false;
+    SetBackgroundColor(hwnd_, BackColor);
+    UpdateMapping();
+}
+
+void PictureBox::DestroyWindow() {
+    if (hwnd_ == 0) return;
+    if (pixmap_ != 0 && DisplayOpen()) XFreePixmap(Dpy(), pixmap_);
+    pixmap_ = 0;
+    State().boxes.erase(hwnd_);
+    platform::DestroyWindow(hwnd_);
+    hwnd_ = 0;
+}
+
+// A box of no width or height shows nothing, though its X window keeps one pixel.
+void PictureBox::UpdateMapping() {
+    if (hwnd_ == 0) return;
+    const PixelRect r = PixelGeometry();
+    ShowWindow(hwnd_, visible_ && r.width > 0 && r.height > 0);
+}
+
+void PictureBox::GeometryChanged() {
+    if (hwnd_ == 0) return;
+    const PixelRect r = PixelGeometry();
+    MoveWindow(hwnd_, r.x, r.y, std::max(1, r.width), std::max(1, r.height));
+    UpdateMapping();
+    InvalidateWindow(hwnd_);  // a border at the new edges
+}
+
+void PictureBox::VisibilityChanged() {
+    if (hwnd_ == 0) return;
+    if (visible_) RaiseWindow(hwnd_);  // shown above the siblings it covers
+    UpdateMapping();
+}
+
+LRESULT PictureBox::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_KEYDOWN:
+        if (KeyDown) {
+            std::int16_t key = static_cast<std::int16_t>(wParam);
+            KeyDown(key, CurrentShiftState());
+        }
+        return 0;
+    case WM_MOUSEMOVE:
+        if (MouseMove) {
+            std::int16_t button = 0;
+            if (wParam & MK_LBUTTON) button |= kLeftButton;
+            if (wParam & MK_RBUTTON) button |= kRightButton;
+            if (wParam & MK_MBUTTON) button |= kMiddleButton;
+            std::int16_t shift = CurrentShiftState() & kAltMask;
+            if (wParam & MK_SHIFT) shift |= kShiftMask;
+            if (wParam & MK_CONTROL) shift |= kCtrlMask;
+            const int inset = ClientInset();
+            MouseMove(button, shift, PixelsToUnitsX(static_cast<float>(LowWord(lParam) - inset)),
+                      PixelsToUnitsY(static_cast<float>(HighWord(lParam) - inset)));
+        }
+        return 0;
+    case WM_PAINT:
+        PaintContents();
+        if (Paint) Paint();
+        return 0;
+    default:  // a close request to a control is not answered
+        return 0;
+    }
+}
+
+void PictureBox::PaintContents() {
+    if (hwnd_ == 0) return;
+    Display* d = Dpy();
+    if (GetPixelFormat(GetDC(hwnd_)) != 0) {
+        // OpenGL owns the contents: clearing them first would flash the background on every frame.
+        if (!backgroundNone_) SetBackgroundNone(hwnd_);
+        backgroundNone_ = true;
+    } else {
+        XClearWindow(d, Xid(hwnd_));
+    }
+    const PixelRect r = PixelGeometry();
+    const int inset = ClientInset();
+    if (HasPicture()) DrawPicture(inset, r.width - 2 * inset, r.height - 2 * inset);
+    if (BorderStyle == PictureBorder::Fixed3D) DrawSunkenBorder(hwnd_, r.width, r.height);
+    form_.DrawLabelsOf(*this);
+    XFlush(d);
+}
+
+// The picture goes to the server once, as a pixmap; painting copies it to the inner top left.
+void PictureBox::DrawPicture(int inset, int innerWidth, int innerHeight) {
+    if (innerWidth <= 0 || innerHeight <= 0) return;
+    Display* d = Dpy();
+    if (pixmap_ == 0) {
+        const platform::Picture* pic = nullptr;
+        try {
+            pic = &Picture();
+        } catch (const RuntimeError&) {
+            return;  // undecodable bytes show as no picture
+        }
+        if (pic->Empty()) return;
+        const int screen = ScreenNumber();
+        Visual* visual = DefaultVisual(d, screen);
+        const int depth = DefaultDepth(d, screen);
+        XImage* image = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
+                                     static_cast<unsigned>(pic->width), static_cast<unsigned>(pic->height), 32, 0);
+        if (!image) return;
+        image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * pic->height));
+        for (int y = 0; y < pic->height; ++y) {
+            const std::uint8_t* src = &pic->rgb[static_cast<std::size_t>(y) * pic->width * 3];
+            for (int x = 0; x < pic->width; ++x, src += 3) {
+                const unsigned long rgb = (static_cast<unsigned long>(src[0]) << 16) | (src[1] << 8) | src[2];
+                XPutPixel(image, x, y, PixelFor(visual, rgb));
+            }
+        }
+        pixmap_ = XCreatePixmap(d, Xid(hwnd_), static_cast<unsigned>(pic->width), static_cast<unsigned>(pic->height),
+                                static_cast<unsigned>(depth));
+        GC gc = XCreateGC(d, pixmap_, 0, nullptr);
+        XPutImage(d, pixmap_, gc, image, 0, 0, 0, 0, static_cast<unsigned>(pic->width),
+                  static_cast<unsigned>(pic->height));
+        XFreeGC(d, gc);
+        XDestroyImage(image);  // frees the data too
+    }
+    const platform::Picture& pic = *picture_;
+    GC gc = XCreateGC(d, Xid(hwnd_), 0, nullptr);
+    XCopyArea(d, pixmap_, Xid(hwnd_), gc, 0, 0, static_cast<unsigned>(std::min(pic.width, innerWidth)),
+              static_cast<unsigned>(std::min(pic.height, innerHeight)), inset, inset);
+    XFreeGC(d, gc);
+}
+
+// --- Timer ---------------------------------------------------------------------------------------
+
+Timer::Timer(Form& form) : form_(form) { form.Register(this); }
+
+Timer::~Timer() {
+    form_.Unregister(this);
+    if (id_ != 0) DestroyTimer(id_);
+}
+
+void Timer::SetInterval(unsigned ms) {
+    if (ms == interval_) return;
+    interval_ = ms;
+    Apply();
+}
+
+void Timer::SetEnabled(bool on) {
+    if (on == enabled_) return;  // enabling a running timer leaves its ticking alone
+    enabled_ = on;
+    Apply();
+}
+
+void Timer::FormLoaded(bool loaded) {
+    formLoaded_ = loaded;
+    Apply();
+}
+
+void Timer::Apply() {
+    if (formLoaded_ && enabled_ && interval_ > 0) {
+        if (id_ == 0) id_ = CreateTimer([this] {
+            if (formLoaded_ && enabled_ && OnTimer) OnTimer();
+        });
+        StartTimer(id_, interval_);
+    } else if (id_ != 0) {
+        StopTimer(id_);
+    }
+}
+
+// --- Form ----------------------------------------------------------------------------------------
+
+Form::Form() = default;
+
+Form::~Form() {
+    if (loaded_) DestroyWindows();
+}
+
+void Form::Register(Control* control) { controls_.push_back(control); }
+void Form::Unregister(Control* control) { std::erase(controls_, control); }
+void Form::Register(Timer* timer) { timers_.push_back(timer); }
+void Form::Unregister(Timer* timer) { std::erase(timers_, timer); }
+
+const std::vector<Form*>& Form::LoadedForms() { return State().loadedForms; }
+
+void Form::SetClientSizeTwips(float width, float height) {
+    if (loaded_) {
+        w_ = std::max(0, ToPixels(width / Screen.TwipsPerPixelX()));
+        h_ = std::max(0, ToPixels(height / Screen.TwipsPerPixelY()));
+        ApplyGeometry();
+    } else {
+        designClientTwips_ = std::pair{width, height};  // converted when the form loads and the DPI is known
+    }
+}
+
+void Form::Load() {
+    if (loaded_) return;
+    if (designClientTwips_) {
+        w_ = std::max(0, ToPixels(designClientTwips_->first / Screen.TwipsPerPixelX()));
+        h_ = std::max(0, ToPixels(designClientTwips_->second / Screen.TwipsPerPixelY()));
+        designClientTwips_.reset();
+    }
+    CreateWindows();
+    if (hwnd_ == 0) return;
+    loaded_ = true;
+    State().loadedForms.push_back(this);
+    lastResizeW_ = w_;
+    lastResizeH_ = h_;
+    for (Control* c : std::vector<Control*>(controls_)) c->CreateWindow();
+    for (Timer* t : std::vector<Timer*>(timers_)) t->FormLoaded(true);
+    Form_Load();
+}
+
+void Form::CreateWindows() {
+    askedW_ = std::max(1, w_);
+    askedH_ = std::max(1, h_);
+    pendingSizes_.clear();
+    hwnd_ = CreateWindowX(0, x_, y_, askedW_, askedH_, &RuntimeWindowProc);
+    if (hwnd_ == 0) return;
+    State().forms[hwnd_] = this;
+    SetWindowCaption(hwnd_, Caption);
+    SetWindowBorder(hwnd_, BorderStyle == FormBorder::None ? Border::None : Border::FixedSingle, false);
+    SetBackgroundColor(hwnd_, BackColor);
+    if (Icon && !Icon->Empty()) SetWindowIcon(hwnd_, Icon->width, Icon->height, Icon->rgb.data());
+    if (!App.TaskVisible()) SetSkipTaskbar(hwnd_, true);
+}
+
+void Form::DestroyWindows() {
+    for (Timer* t : std::vector<Timer*>(timers_)) t->FormLoaded(false);
+    for (auto it = controls_.rbegin(); it != controls_.rend(); ++it) (*it)->DestroyWindow();
+    State().forms.erase(hwnd_);
+    platform::DestroyWindow(hwnd_);
+    hwnd_ = 0;
+    loaded_ = false;
+    visible_ = false;
+    active_ = false;
+    std::erase(State().loadedForms, this);
+}
+
+void Form::Show() {
+    if (!loaded_) {
+        Load();
+        if (!loaded_) return;  // Load's handler unloaded it
+    }
+    if (visible_) {
+        ActivateOnMap(hwnd_);
+        return;
+    }
+    if (WindowStateValue == WindowState::Maximized) {
+        x_ = 0;
+        y_ = 0;
+        w_ = Screen.PixelWidth();
+        h_ = Screen.PixelHeight();
+        if (BorderStyle == FormBorder::None) {
+            if (w_ != askedW_ || h_ != askedH_) pendingSizes_.emplace_back(w_, h_);
+            askedW_ = w_;
+            askedH_ = h_;
+            SetFullScreen(hwnd_, true);
+        } else {
+            ApplyGeometry();
+        }
+    } else if (StartUpCentre) {
+        const RECT f = FrameExtents();
+        x_ = (Screen.PixelWidth() - (w_ + f.left + f.right)) / 2;
+        y_ = (Screen.PixelHeight() - (h_ + f.top + f.bottom)) / 2;
+        ApplyGeometry();
+    }
+    ShowWindow(hwnd_, true);
+    visible_ = true;
+    RaiseResize();
+    if (!loaded_) return;
+    ActivateOnMap(hwnd_);
+}
+
+void Form::Unload() {
+    if (!loaded_) return;
+    std::int16_t cancel = 0;
+    Form_Unload(cancel);
+    if (cancel != 0 || !loaded_) return;
+    DestroyWindows();
+    Form_Terminate();
+}
+
+RECT Form::FrameExtents() const {
+    RECT r;
+    if (hwnd_ == 0 || BorderStyle == FormBorder::None || !DisplayOpen()) return r;
+    const Atom extents = XInternAtom(Dpy(), "_NET_FRAME_EXTENTS", True);
+    if (extents == kNoAtom) return r;
+    ErrorTrap trap;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    if (XGetWindowProperty(Dpy(), Xid(hwnd_), extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+                           &data) == Success &&
+        data && format == 32 && count == 4) {
+        const long* v = reinterpret_cast<const long*>(data);
+        r.left = static_cast<std::int32_t>(v[0]);
+        r.right = static_cast<std::int32_t>(v[1]);
+        r.top = static_cast<std::int32_t>(v[2]);
+        r.bottom = static_cast<std::int32_t>(v[3]);
+    }
+    if (data) XFree(data);
+    return r;
+}
+
+float Form::Left() const { return static_cast<float>(x_) * Screen.TwipsPerPixelX(); }
+float Form::Top() const { return static_cast<float>(y_) * Screen.TwipsPerPixelY(); }
+float Form::Width() const {
+    const RECT f = FrameExtents();
+    return static_cast<float>(w_ + f.left + f.right) * Screen.TwipsPerPixelX();
+}
+float Form::Height() const {
+    const RECT f = FrameExtents();
+    return static_cast<float>(h_ + f.top + f.bottom) * Screen.TwipsPerPixelY();
+}
+
+void Form::SetLeft(float twips) { Move(twips); }
+
+void Form::SetTop(float twips) {
+    y_ = ToPixels(twips / Screen.TwipsPerPixelY());
+    ApplyGeometry();
+}
+
+void Form::SetWidth(float twips) {
+    const RECT f = FrameExtents();
+    w_ = std::max(0, ToPixels(twips / Screen.TwipsPerPixelX()) - f.left - f.right);
+    ApplyGeometry();
+}
+
+void Form::SetHeight(float twips) {
+    const RECT f = FrameExtents();
+    h_ = std::max(0, ToPixels(twips / Screen.TwipsPerPixelY()) - f.top - f.bottom);
+    ApplyGeometry();
+}
+
+void Form::Move(float left, std::optional<float> top, std::optional<float> width, std::optional<float> height) {
+    const RECT f = FrameExtents();
+    x_ = ToPixels(left / Screen.TwipsPerPixelX());
+    if (top) y_ = ToPixels(*top / Screen.TwipsPerPixelY());
+    if (width) w_ = std::max(0, ToPixels(*width / Screen.TwipsPerPixelX()) - f.left - f.right);
+    if (height) h_ = std::max(0, ToPixels(*height / Screen.TwipsPerPixelY()) - f.top - f.bottom);
+    ApplyGeometry();
+}
+
+bool Form::Visible() const { return loaded_ && visible_; }
+
+void Form::SetVisible(bool visible) {
+    if (visible) {
+        Show();
+    } else if (loaded_ && visible_) {
+        ShowWindow(hwnd_, false);
+        visible_ = false;
+    }
+}
+
+float Form::ScaleWidth() const { return PixelsToUnitsX(static_cast<float>(w_)); }
+float Form::ScaleHeight() const { return PixelsToUnitsY(static_cast<float>(h_)); }
+
+// Sends the new geometry to the server (a size of 0 stays 0 here; the X window keeps one pixel) and
+// raises Resize at once when the size changed.
+void Form::ApplyGeometry() {
+    if (!loaded_) return;
+    const int w = std::max(1, w_), h = std::max(1, h_);
+    if (w != askedW_ || h != askedH_) {
+        if (pendingSizes_.size() >= kMaxPendingSizes) pendingSizes_.erase(pendingSizes_.begin());
+        pendingSizes_.emplace_back(w, h);
+        askedW_ = w;
+        askedH_ = h;
+    }
+    MoveWindow(hwnd_, x_, y_, w, h);
+    RaiseResizeIfChanged();
+}
+
+void Form::RaiseResize() {
+    lastResizeW_ = w_;
+    lastResizeH_ = h_;
+    Form_Resize();
+}
+
+void Form::RaiseResizeIfChanged() {
+    if (loaded_ && (w_ != lastResizeW_ || h_ != lastResizeH_)) RaiseResize();
+}
+
+// A size the server reports: our own requests come back as they were asked and are already raised;
+// another size (the window manager's, the user's) becomes the form's size.
+void Form::SizeReported(int width, int height) {
+    const auto own = std::find(pendingSizes_.begin(), pendingSizes_.end(), std::pair{width, height});
+    if (own != pendingSizes_.end()) {
+        pendingSizes_.erase(pendingSizes_.begin(), own + 1);
+        return;
+    }
+    if (width == askedW_ && height == askedH_) return;
+    pendingSizes_.clear();
+    askedW_ = width;
+    askedH_ = height;
+    w_ = width;
+    h_ = height;
+    RaiseResizeIfChanged();
+}
+
+LRESULT Form::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
+    switch (msg) {
+    case WM_SIZE: {
+        int width = static_cast<std::uint16_t>(LowWord(lParam));
+        int height = static_cast<std::uint16_t>(HighWord(lParam));
+        if (lParam == 0) {
+            RECT r;
+            if (!GetClientRect(hwnd_, &r)) return 0;
+            width = r.right;
+            height = r.bottom;
+        }
+        SizeReported(width, height);
+        return 0;
+    }
+    case WM_ACTIVATE:
+        if ((wParam & 0xFFFF) != WA_INACTIVE) {
+            if (!active_) {
+                active_ = true;
+                Form_Activate();
+            }
+        } else if (active_) {
+            active_ = false;
+            Form_Deactivate();
+        }
+        return 0;
+    case WM_CLOSE:
+        Unload();
+        return 0;
+    case WM_PAINT:
+        XClearWindow(Dpy(), Xid(hwnd_));
+        DrawLabelsOf(*this);
+        return 0;
+    default:
+        return 0;
+    }
+}
+
+void Form::DrawLabelsOf(Container& container) {
+    for (Control* c : controls_) {
+        if (auto* label = dynamic_cast<Label*>(c); label && &label->Parent() == &container) label->Draw();
+    }
+}
+
+// --- Application and Screen -------------------------------------------------------------------------
+
+void Application::SetTaskVisible(bool visible) {
+    taskVisible_ = visible;
+    for (Form* f : State().loadedForms) SetSkipTaskbar(f->hWnd(), !visible);
+}
+
+namespace {
+std::filesystem::path ProgramFile() {
+    if (!State().programPath.empty()) return State().programPath;
+    std::error_code ec;
+    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+    return ec ? std::filesystem::path{} : exe;
+}
+}  // namespace
+
+std::string Application::Path() const {
+    std::filesystem::path folder = std::filesystem::absolute(ProgramFile()).parent_path();
+    return HostToWindowsPath(folder.string());
+}
+
+std::string Application::EXEName() const { return ProgramFile().stem().string(); }
+
+float ScreenObject::TwipsPerPixelX() const { return kTwipsPerInch / static_cast<float>(ScreenDpi()); }
+float ScreenObject::TwipsPerPixelY() const { return kTwipsPerInch / static_cast<float>(ScreenDpi()); }
+int ScreenObject::PixelWidth() const { return DisplayOpen() ? DisplayWidth(Dpy(), ScreenNumber()) : 0; }
+int ScreenObject::PixelHeight() const { return DisplayOpen() ? DisplayHeight(Dpy(), ScreenNumber()) : 0; }
+float ScreenObject::Width() const { return static_cast<float>(PixelWidth()) * TwipsPerPixelX(); }
+float ScreenObject::Height() const { return static_cast<float>(PixelHeight()) * TwipsPerPixelY(); }
+
+// --- Process -------------------------------------------------------------------------------------
+
+void SetCommandLine(int argc, char** argv) {
+    std::string text;
+    for (int i = 1; i < argc; ++i) {
+        if (i > 1) text += ' ';
+        text += argv[i];
+    }
+    State().commandLine = std::move(text);
+}
+
+const std::string& Command() { return State().commandLine; }
+
+void SetProgramPath(const std::string& hostPath) { State().programPath = hostPath; }
+
+void SetEndHandler(std::function<void()> handler) { State().endHandler = std::move(handler); }
+
+void End() {
+    if (auto handler = State().endHandler) handler();  // a test's handler leaves by an exception
+    std::fflush(nullptr);
+    _exit(0);
+}
+
+void RunWhileFormsLoaded() {
+    if (State().loadedForms.empty()) return;
+    RunMessageLoop([] { return !State().loadedForms.empty(); });
+}
+
+}  // namespace platform

@@ -21,6 +21,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/fonts.h"
@@ -37,6 +38,9 @@ enum class WindowState { Normal, Maximized };
 // System colour for window backgrounds.
 constexpr unsigned long kWindowBackground = 0xFFFFFF;
 
+// The pixel value of an 0xRRGGBB colour on the screen's default visual.
+unsigned long ScreenPixel(unsigned long rgb);
+
 class Form;
 class Control;
 
@@ -52,6 +56,13 @@ public:
     float UnitsToPixelsY(float units) const;
     float PixelsToUnitsX(float pixels) const;
     float PixelsToUnitsY(float pixels) const;
+    // Pixels between the window's edge and the inner area where controls and pictures start (a border).
+    virtual int ClientInset() const { return 0; }
+};
+
+// A rectangle in a window's pixels.
+struct PixelRect {
+    int x = 0, y = 0, width = 0, height = 0;
 };
 
 // A control that has a place in its container (picture box, label).
@@ -76,6 +87,8 @@ public:
 
     Container& Parent() { return container_; }
     Form& OwnerForm() { return form_; }
+    // Where the control lies in its container's window, in pixels (width and height may be 0).
+    PixelRect PixelGeometry() const;
 
     // Runtime internals: make and drop the control's window when the form loads and unloads.
     virtual void CreateWindow() {}
@@ -108,6 +121,8 @@ public:
     // Draws the label onto its container's window (the runtime calls this when the container paints).
     void Draw();
 
+    void CreateWindow() override;   // applies AutoSize once the form loads
+
 protected:
     void GeometryChanged() override;
     void VisibilityChanged() override;
@@ -133,6 +148,7 @@ public:
     HDC hDC();
     ScaleMode Scale() const override { return ScaleModeValue; }
     Form& OwnerForm() override { return form_; }
+    int ClientInset() const override;
     // The inner area (inside the border) in the box's own scale.
     float ScaleWidth() const;
     float ScaleHeight() const;
@@ -154,7 +170,10 @@ protected:
 
 private:
     void PaintContents();
+    void DrawPicture(int inset, int innerWidth, int innerHeight);
+    void UpdateMapping();
     HWND hwnd_ = 0;
+    bool backgroundNone_ = false;  // OpenGL draws into the window: the server must not clear it
     std::span<const std::uint8_t> encoded_;
     std::optional<platform::Picture> picture_;
     unsigned long pixmap_ = 0;  // server copy of the picture
@@ -261,15 +280,23 @@ public:
 
 private:
     void CreateWindows();
+    void DestroyWindows();
     void ApplyGeometry();
     void RaiseResizeIfChanged();
+    void RaiseResize();
+    void SizeReported(int width, int height);
+    RECT FrameExtents() const;  // the window manager's frame on each side, pixels
     HWND hwnd_ = 0;
     bool loaded_ = false;
     bool visible_ = false;
     bool active_ = false;
-    // Outer geometry in pixels; width and height may be 0 (the X window is then kept at 1 pixel).
+    // Outer position and client size in pixels; the size may be 0 (the X window is then kept at 1 pixel).
     int x_ = 0, y_ = 0, w_ = 0, h_ = 0;
+    std::optional<std::pair<float, float>> designClientTwips_;
     int lastResizeW_ = -1, lastResizeH_ = -1;
+    // Sizes asked of the X server whose reports are still to come; a report of one of them is our own.
+    std::vector<std::pair<int, int>> pendingSizes_;
+    int askedW_ = -1, askedH_ = -1;
     std::vector<Control*> controls_;
     std::vector<Timer*> timers_;
 };

@@ -38,15 +38,31 @@ struct RECT {
     std::int32_t bottom = 0;
 };
 
+// Opaque 32-bit handles the layer gives out: a table index in the low 24 bits under a tag in the
+// high byte. The tags stay below 0x80, so a handle is positive and never 0.
+constexpr std::int32_t MakeHandle(std::uint8_t tag, std::uint32_t index) {
+    return static_cast<std::int32_t>((std::uint32_t{tag} << 24) | (index & 0x00FFFFFFu));
+}
+// The table index of a handle with the given tag, -1 when the handle carries another tag.
+constexpr std::int32_t HandleIndex(std::uint8_t tag, std::int32_t handle) {
+    const auto bits = static_cast<std::uint32_t>(handle);
+    return (bits >> 24) == tag ? static_cast<std::int32_t>(bits & 0x00FFFFFFu) : -1;
+}
+
 // Messages.
-constexpr UINT WM_SIZE = 0x0005;
+constexpr UINT WM_SIZE = 0x0005;         // wParam SIZE_RESTORED, lParam width (low) and height (high)
 constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_TIMER = 0x0113;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;   // wParam MK_* flags, lParam client x (low) and y (high)
+constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_MOUSEWHEEL = 0x020A;
+
+// WM_SIZE wParam.
+constexpr WPARAM SIZE_RESTORED = 0;
 
 // WM_ACTIVATE wParam.
 constexpr WPARAM WA_INACTIVE = 0;
@@ -60,6 +76,14 @@ constexpr WPARAM MK_CONTROL = 0x0008;
 constexpr WPARAM MK_MBUTTON = 0x0010;
 
 constexpr int WHEEL_DELTA = 120;
+
+// The low and high 16-bit words of a message argument, and one made of two words.
+constexpr WORD LOWORD(std::int32_t v) { return static_cast<WORD>(static_cast<std::uint32_t>(v) & 0xFFFFu); }
+constexpr WORD HIWORD(std::int32_t v) { return static_cast<WORD>(static_cast<std::uint32_t>(v) >> 16); }
+constexpr std::int32_t MAKELONG(std::int32_t low, std::int32_t high) {
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(high) << 16) |
+                                     (static_cast<std::uint32_t>(low) & 0xFFFFu));
+}
 
 // Virtual-key codes.
 constexpr int VK_RETURN = 13;
@@ -83,6 +107,7 @@ constexpr int GWL_WNDPROC = -4;
 
 // SetWindowPos.
 constexpr HWND HWND_TOP = 0;
+constexpr HWND HWND_BOTTOM = 1;
 constexpr HWND HWND_TOPMOST = -1;
 constexpr HWND HWND_NOTOPMOST = -2;
 constexpr UINT SWP_NOSIZE = 0x0001;

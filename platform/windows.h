@@ -2,13 +2,18 @@
 #pragma once
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/types.h"
 
 namespace platform {
 
-// How a top-level window is decorated.
+// How a top-level window is decorated. X11's None macro would swallow the enumerator, so it is set
+// aside here; where X headers come first, write Border{} for Border::None.
+#pragma push_macro("None")
+#undef None
 enum class Border { None, FixedSingle };
+#pragma pop_macro("None")
 
 // Creates an unmapped X window. parent 0 means a top-level window (a child of the root).
 // Every window advertises WM_DELETE_WINDOW and starts with the given window procedure.
@@ -33,6 +38,8 @@ LRESULT CallWindowProcA(LONG proc, HWND hwnd, UINT msg, WPARAM wParam, LPARAM lP
 LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 
 // --- geometry, visibility, stacking ------------------------------------------------------------
+// Moves and sizes a window; a change of size sends WM_SIZE at once, as on Windows. A size of 0 is kept
+// as the window's size (GetClientRect reports it) while the X window itself stays 1 pixel wide or high.
 void MoveWindow(HWND hwnd, int x, int y, int width, int height);
 void ShowWindow(HWND hwnd, bool visible);        // map / unmap
 bool IsWindowVisible(HWND hwnd);
@@ -46,13 +53,18 @@ std::string GetWindowCaption(HWND hwnd);
 void SetWindowBorder(HWND hwnd, Border border, bool resizable);
 void SetFullScreen(HWND hwnd, bool on);          // _NET_WM_STATE_FULLSCREEN, or screen geometry without a WM
 void SetSkipTaskbar(HWND hwnd, bool skip);       // _NET_WM_STATE_SKIP_TASKBAR
-void SetWindowIcon(HWND hwnd, int width, int height, const unsigned char* rgb);  // _NET_WM_ICON
+// _NET_WM_ICON from rows top first, three bytes a pixel, red-green-blue.
+void SetWindowIcon(HWND hwnd, int width, int height, const unsigned char* rgb);
 void SetBackgroundColor(HWND hwnd, unsigned long rgb);     // 0xRRGGBB
 void SetBackgroundNone(HWND hwnd);               // for windows OpenGL draws into
 
 // --- other clients' windows, focus -------------------------------------------------------------
-HWND SetParent(HWND child, HWND newParent);      // returns the previous parent, 0 on failure
+// XReparentWindow, also with other clients' windows; the child keeps its position. newParent 0 is the
+// root. Returns the previous parent (the root window's ID for a top-level window), 0 on failure.
+HWND SetParent(HWND child, HWND newParent);
 BOOL IsWindow(HWND hwnd);
+// The client window of any client whose caption is exactly the text, mapped or not; 0 when none.
+// Windows here have no classes: className is not looked at. A null caption matches the first window.
 HWND FindWindowA(const char* className, const char* caption);
 HWND GetActiveWindow();
 HWND GetFocus();
@@ -60,5 +72,17 @@ HWND GetFocus();
 HWND SetFocus(HWND hwnd);
 // Called when a top-level window is shown: gives it the input focus once it is mapped.
 void ActivateOnMap(HWND hwnd);
+
+// --- for the message loop and the rest of the layer -----------------------------------------------
+// The program's windows that exist now.
+std::vector<HWND> OwnWindows();
+// What the server reported about one of the program's windows. NoteWindowSize returns true when the
+// size differs from the one last known (WM_SIZE is then due); serial is the event's request serial,
+// which tells a report that a later MoveWindow of the program has already overtaken.
+bool NoteWindowSize(HWND hwnd, int width, int height, unsigned long serial);
+void NoteWindowMapped(HWND hwnd, bool mapped);
+void NoteWindowExposed(HWND hwnd);
+void NoteWindowParent(HWND hwnd, unsigned long parent);
+void NoteWindowDestroyed(HWND hwnd);
 
 }  // namespace platform

@@ -46,6 +46,7 @@ public:
     void Picture1_Paint();
     void Timer1_Timer();
     void Timer2_Timer();
+    void Picture_MouseMove();   // the MouseMove handler the six picture boxes share
 
 private:
     void ExitSequence();   // unhook the wheel, show the cursor, end

@@ -1,0 +1,102 @@
+// Shared helpers of the forms tests: the runtime's connection to the test server, pumping the message
+// loop, and reading the screen back through a second client.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <thread>
+#include <vector>
+
+#include "platform/dialogs.h"
+#include "platform/fonts.h"
+#include "platform/forms.h"
+#include "platform/messages.h"
+#include "platform/windows.h"
+#include "support/xserver.h"
+// Xlib last: its None macro clashes with the runtime's enums.
+#include "platform/display.h"
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#undef None
+
+namespace formstest {
+
+using namespace std::chrono_literals;
+
+// Opens the runtime's connection once for the whole program.
+class FormsTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { ASSERT_TRUE(platform::OpenDisplay()) << "these tests need $DISPLAY"; }
+    void TearDown() override { platform::DoEvents(); }
+};
+
+// Runs the runtime's message loop until the predicate holds or the time is up.
+inline bool PumpUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 3000ms) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (true) {
+        platform::DoEvents();
+        if (predicate()) return true;
+        if (std::chrono::steady_clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(2ms);
+    }
+}
+
+// Runs the loop for a while, whatever happens.
+inline void PumpFor(std::chrono::milliseconds span) {
+    PumpUntil([] { return false; }, span);
+}
+
+// One pixel of a window as 0xRRGGBB, read by another client.
+inline unsigned long PixelAt(Display* dpy, platform::HWND hwnd, int x, int y) {
+    XSync(dpy, False);
+    XImage* image = XGetImage(dpy, static_cast<Window>(static_cast<std::uint32_t>(hwnd)), x, y, 1, 1, AllPlanes,
+                              ZPixmap);
+    if (!image) return 0xFFFFFFFFul;
+    const unsigned long p = XGetPixel(image, 0, 0);
+    XDestroyImage(image);
+    Visual* v = DefaultVisual(dpy, DefaultScreen(dpy));
+    auto channel = [p](unsigned long mask) {
+        int shift = 0;
+        while (!((mask >> shift) & 1)) ++shift;
+        return (p & mask) >> shift;
+    };
+    return (channel(v->red_mask) << 16) | (channel(v->green_mask) << 8) | channel(v->blue_mask);
+}
+
+// Counts the pixels of a window area that are darker than mid-grey (text, lines).
+inline int DarkPixels(Display* dpy, platform::HWND hwnd, int x, int y, int w, int h) {
+    XSync(dpy, False);
+    XImage* image = XGetImage(dpy, static_cast<Window>(static_cast<std::uint32_t>(hwnd)), x, y,
+                              static_cast<unsigned>(w), static_cast<unsigned>(h), AllPlanes, ZPixmap);
+    if (!image) return -1;
+    int dark = 0;
+    for (int j = 0; j < h; ++j) {
+        for (int i = 0; i < w; ++i) {
+            const unsigned long p = XGetPixel(image, i, j);
+            const unsigned long g = (p >> 8) & 0xFF;  // green channel on a 24-bit TrueColor visual
+            if (g < 0x80) ++dark;
+        }
+    }
+    XDestroyImage(image);
+    return dark;
+}
+
+inline Window Xid(platform::HWND hwnd) { return static_cast<Window>(static_cast<std::uint32_t>(hwnd)); }
+
+// Sends WM_DELETE_WINDOW to a window as a window manager or a host would.
+inline void SendCloseRequest(Display* dpy, platform::HWND hwnd) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = Xid(hwnd);
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, Xid(hwnd), False, NoEventMask, &ev);
+    XSync(dpy, False);
+}
+
+}  // namespace formstest

@@ -1,0 +1,155 @@
+// LoadGLTextures: the panorama picture, chosen by the largest texture size OpenGL takes, goes through a
+// scratch bitmap file into the one texture. Every statement that can fail is skipped and the next runs;
+// the result is true whatever failed.
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <array>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <optional>
+#include <system_error>
+
+#include "platform/errors.h"
+#include "platform/files.h"
+#include "platform/pictures.h"
+#include "viewer/Form1.h"
+#include "viewer/Texture.h"
+
+namespace Texture {
+
+TestHooks Hooks;
+
+namespace {
+
+constexpr std::uint32_t kInfoHeaderSize = InfoHeaderBytes;
+constexpr std::uint16_t kUploadBitsPerPixel = 24;
+constexpr std::uint32_t kBytesPerPixel = kUploadBitsPerPixel / 8;
+constexpr std::uint32_t kUncompressed = 0;  // BI_RGB
+constexpr std::uint32_t kRowAlignment = 4;  // rows in the file, and OpenGL's unpack alignment
+
+// Offsets of the fields in BITMAPINFOHEADER.
+constexpr std::size_t kBiSize = 0;
+constexpr std::size_t kBiWidth = 4;
+constexpr std::size_t kBiHeight = 8;
+constexpr std::size_t kBiBitCount = 14;
+constexpr std::size_t kBiCompression = 16;
+
+std::uint32_t U32At(std::span<const std::uint8_t, InfoHeaderBytes> h, std::size_t at) {
+    return static_cast<std::uint32_t>(h[at]) | static_cast<std::uint32_t>(h[at + 1]) << 8 |
+           static_cast<std::uint32_t>(h[at + 2]) << 16 | static_cast<std::uint32_t>(h[at + 3]) << 24;
+}
+std::int32_t I32At(std::span<const std::uint8_t, InfoHeaderBytes> h, std::size_t at) {
+    return static_cast<std::int32_t>(U32At(h, at));
+}
+std::uint16_t U16At(std::span<const std::uint8_t, InfoHeaderBytes> h, std::size_t at) {
+    return static_cast<std::uint16_t>(h[at] | h[at + 1] << 8);
+}
+
+}  // namespace
+
+std::optional<PixelRows> CheckScratchBitmap(std::span<const std::uint8_t, InfoHeaderBytes> infoHeader,
+                                            std::uint64_t bytesAfterHeaders) {
+    const std::int32_t width = I32At(infoHeader, kBiWidth);
+    const std::int32_t height = I32At(infoHeader, kBiHeight);
+    if (U32At(infoHeader, kBiSize) != kInfoHeaderSize || U16At(infoHeader, kBiBitCount) != kUploadBitsPerPixel ||
+        U32At(infoHeader, kBiCompression) != kUncompressed || width <= 0 || height <= 0) {
+        return std::nullopt;
+    }
+    // In 64 bits, so that no product wraps: a wrapped count would make the buffer smaller than the upload.
+    const std::uint64_t rowBytes =
+        (static_cast<std::uint64_t>(width) * kBytesPerPixel + kRowAlignment - 1) / kRowAlignment * kRowAlignment;
+    const std::uint64_t totalBytes = rowBytes * static_cast<std::uint64_t>(height);
+    if (totalBytes > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max()) ||
+        totalBytes > bytesAfterHeaders) {
+        return std::nullopt;
+    }
+    return PixelRows{width, height, static_cast<std::uint32_t>(rowBytes), static_cast<std::uint32_t>(totalBytes)};
+}
+
+}  // namespace Texture
+
+namespace {
+
+constexpr GLint kLowQualityTextureSize = 1024;  // exactly this picks the small picture
+constexpr GLint kThreeComponents = 3;
+
+// The open scratch file; like a statement on a file number that is not open, raises when there is none.
+platform::BinaryFile& Opened(std::optional<platform::BinaryFile>& file) {
+    if (!file || !file->IsOpen()) throw platform::RuntimeError(platform::ErrBadFileNameOrNumber);
+    return *file;
+}
+
+std::uint64_t BytesAfterHeaders(const char* windowsPath) {
+    std::error_code error;
+    const std::uintmax_t size = std::filesystem::file_size(platform::MapPath(windowsPath), error);
+    constexpr std::uintmax_t kHeaders = Texture::FileHeaderBytes + Texture::InfoHeaderBytes;
+    return error || size < kHeaders ? 0 : size - kHeaders;
+}
+
+}  // namespace
+
+bool Form1Window::LoadGLTextures() {
+    using platform::ResumeNext;
+    bool result = false;
+
+    GLint maxTextureSize = 0;  // stays 0 when the query writes nothing (no current context)
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
+    if (Texture::Hooks.maxTextureSize) maxTextureSize = *Texture::Hooks.maxTextureSize;
+
+    ResumeNext([&] { platform::Kill(Texture::ScratchBitmap); });
+    ResumeNext([&] { platform::RmDir(Texture::ScratchFolder); });
+    ResumeNext([&] { platform::MkDir(Texture::ScratchFolder); });
+    if (maxTextureSize == kLowQualityTextureSize) {
+        ResumeNext([&] { platform::SavePicture(Foto_Kucuk.Picture(), Texture::ScratchBitmap); });
+        ResumeNext([&] { Foto_Dusuk_Mesaj.SetVisible(true); });
+    } else {
+        ResumeNext([&] { platform::SavePicture(Foto_Buyuk.Picture(), Texture::ScratchBitmap); });
+        ResumeNext([&] { Foto_Orta_Mesaj.SetVisible(true); });
+    }
+    if (Texture::Hooks.afterSave) Texture::Hooks.afterSave();
+
+    // Headers that the read finds no bytes for stay zero, and so describe no picture.
+    std::optional<platform::BinaryFile> file;
+    std::array<std::uint8_t, Texture::FileHeaderBytes> fileHeader{};
+    std::array<std::uint8_t, Texture::InfoHeaderBytes> infoHeader{};
+    std::uint64_t bytesAfterHeaders = 0;
+    ResumeNext([&] { file.emplace(Texture::ScratchBitmap); });
+    ResumeNext([&] { Opened(file).Get(fileHeader.data(), fileHeader.size()); });  // read past; none of it is used
+    ResumeNext([&] { Opened(file).Get(infoHeader.data(), infoHeader.size()); });
+    ResumeNext([&] { bytesAfterHeaders = BytesAfterHeaders(Texture::ScratchBitmap); });
+
+    // The headers are believed only as far as the file bears them out: anything else uploads an empty
+    // picture, as a failed save does, and the sphere shows without it.
+    const std::optional<Texture::PixelRows> rows = Texture::CheckScratchBitmap(infoHeader, bytesAfterHeaders);
+    std::unique_ptr<std::uint8_t[]> pixels;  // not cleared first: the one read fills it, or it goes unused
+    GLsizei width = 0;
+    GLsizei height = 0;
+    if (rows) {
+        pixels = std::make_unique_for_overwrite<std::uint8_t[]>(rows->totalBytes);
+        ResumeNext([&] {
+            if (Opened(file).Get(pixels.get(), rows->totalBytes) == rows->totalBytes) {
+                width = rows->width;
+                height = rows->height;
+            }
+        });
+    }
+    ResumeNext([&] { Opened(file).Close(); });
+
+    View.TextureNames[0] = 0;
+    View.TextureNames[1] = 0;
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    View.TextureNames[0] = static_cast<std::int32_t>(name);
+    glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(View.TextureNames[0]));
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexImage2D(GL_TEXTURE_2D, 0, kThreeComponents, width, height, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
+                 width > 0 ? pixels.get() : nullptr);
+    result = true;
+
+    ResumeNext([&] { platform::Kill(Texture::ScratchBitmap); });
+    ResumeNext([&] { platform::RmDir(Texture::ScratchFolder); });
+    return result;
+}
