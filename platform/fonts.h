@@ -26,7 +26,7 @@ struct TextExtent {
 // screen's twips per pixel both follow it.
 double ScreenDpi();
 
-// The family fontconfig picks for the spec (for example "Liberation Sans").
+// The family fontconfig picks for the font (for example "Liberation Sans").
 std::string ResolvedFamily(const FontSpec& font);
 // True when the resolved font has a glyph for every character of the UTF-8 text.
 bool FontCoversText(const FontSpec& font, std::string_view utf8);

@@ -87,16 +87,6 @@ inline int DarkPixels(Display* dpy, platform::HWND hwnd, int x, int y, int w, in
 inline Window Xid(platform::HWND hwnd) { return static_cast<Window>(static_cast<std::uint32_t>(hwnd)); }
 
 // Sends WM_DELETE_WINDOW to a window as a window manager or a host would.
-inline void SendCloseRequest(Display* dpy, platform::HWND hwnd) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = Xid(hwnd);
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, Xid(hwnd), False, NoEventMask, &ev);
-    XSync(dpy, False);
-}
+inline void SendCloseRequest(Display* dpy, platform::HWND hwnd) { testsupport::SendCloseRequest(dpy, Xid(hwnd)); }
 
 }  // namespace formstest

@@ -332,15 +332,7 @@ TEST_F(StartUp, SettingsWindowRunsUntilClosed) {
     EXPECT_EQ(box.height + 2 * box.border_width, 241);
     EXPECT_TRUE(settings->Running());
 
-    XEvent close{};
-    close.xclient.type = ClientMessage;
-    close.xclient.window = window;
-    close.xclient.message_type = XInternAtom(client.dpy(), "WM_PROTOCOLS", False);
-    close.xclient.format = 32;
-    close.xclient.data.l[0] = static_cast<long>(XInternAtom(client.dpy(), "WM_DELETE_WINDOW", False));
-    close.xclient.data.l[1] = CurrentTime;
-    XSendEvent(client.dpy(), window, False, NoEventMask, &close);
-    XSync(client.dpy(), False);
+    testsupport::SendCloseRequest(client.dpy(), window);
     EXPECT_EQ(settings->Wait(5000ms), 0);
 }
 

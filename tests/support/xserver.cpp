@@ -27,6 +27,18 @@ bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds t
     }
 }
 
+void SendProtocolMessage(Display* dpy, Window target, const char* protocol) {
+    XEvent ev{};
+    ev.xclient.type = ClientMessage;
+    ev.xclient.window = target;
+    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
+    ev.xclient.format = 32;
+    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, protocol, False));
+    ev.xclient.data.l[1] = CurrentTime;
+    XSendEvent(dpy, target, False, NoEventMask, &ev);
+    XSync(dpy, False);
+}
+
 OtherClient::OtherClient() {
     dpy_ = XOpenDisplay(nullptr);
     if (!dpy_) throw std::runtime_error("no X display for the second client");

@@ -16,6 +16,11 @@ using namespace std::chrono_literals;
 // Polls the predicate every few milliseconds until it holds or the time is up.
 bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 5000ms);
 
+// Sends a WM_PROTOCOLS client message (WM_DELETE_WINDOW, WM_TAKE_FOCUS, ...) to a window, as a window
+// manager or a host would, and waits until the server has it.
+void SendProtocolMessage(Display* dpy, Window target, const char* protocol);
+inline void SendCloseRequest(Display* dpy, Window target) { SendProtocolMessage(dpy, target, "WM_DELETE_WINDOW"); }
+
 // A second, independent connection to $DISPLAY (another client), closed on destruction.
 class OtherClient {
 public:

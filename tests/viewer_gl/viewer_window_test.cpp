@@ -281,15 +281,7 @@ TEST(ViewerWindow, WithoutGlxOnlyTheFatalErrorBoxShowsAndTheProgramEnds) {
         }));
         EXPECT_TRUE(program.Running());
 
-        XEvent close{};
-        close.xclient.type = ClientMessage;
-        close.xclient.window = box;
-        close.xclient.message_type = XInternAtom(client.dpy(), "WM_PROTOCOLS", False);
-        close.xclient.format = 32;
-        close.xclient.data.l[0] = static_cast<long>(XInternAtom(client.dpy(), "WM_DELETE_WINDOW", False));
-        close.xclient.data.l[1] = CurrentTime;
-        XSendEvent(client.dpy(), box, False, NoEventMask, &close);
-        XSync(client.dpy(), False);
+        testsupport::SendCloseRequest(client.dpy(), box);
         EXPECT_EQ(program.Wait(5000ms), 0);
 
         std::vector<Window> mapped;

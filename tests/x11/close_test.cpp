@@ -6,18 +6,6 @@
 namespace x11test {
 namespace {
 
-void SendDeleteWindow(Display* dpy, Window target) {
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = target;
-    ev.xclient.message_type = XInternAtom(dpy, "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(dpy, "WM_DELETE_WINDOW", False));
-    ev.xclient.data.l[1] = CurrentTime;
-    XSendEvent(dpy, target, False, NoEventMask, &ev);
-    XSync(dpy, False);
-}
-
 class CloseTest : public LayerTest {};
 
 TEST_F(CloseTest, EveryWindowAdvertisesDeleteWindow) {
@@ -39,7 +27,7 @@ TEST_F(CloseTest, DeleteWindowFromAnotherClientToAChildArrivesAsCloseAndDestroys
     HWND top = Make(0, 0, 0, 200, 100);
     HWND child = Make(top, 5, 5, 50, 40);
     testsupport::OtherClient host;
-    SendDeleteWindow(host.dpy(), child);
+    testsupport::SendCloseRequest(host.dpy(), child);
     ASSERT_TRUE(PumpUntil([&] { return !SeenOf(platform::WM_CLOSE).empty(); }));
     const auto closes = SeenOf(platform::WM_CLOSE);
     ASSERT_EQ(closes.size(), 1u);
@@ -51,14 +39,7 @@ TEST_F(CloseTest, DeleteWindowFromAnotherClientToAChildArrivesAsCloseAndDestroys
 TEST_F(CloseTest, OtherClientMessagesAreNotCloseRequests) {
     HWND top = Make(0, 0, 0, 200, 100);
     testsupport::OtherClient other;
-    XEvent ev{};
-    ev.xclient.type = ClientMessage;
-    ev.xclient.window = top;
-    ev.xclient.message_type = XInternAtom(other.dpy(), "WM_PROTOCOLS", False);
-    ev.xclient.format = 32;
-    ev.xclient.data.l[0] = static_cast<long>(XInternAtom(other.dpy(), "WM_TAKE_FOCUS", False));
-    XSendEvent(other.dpy(), top, False, NoEventMask, &ev);
-    XSync(other.dpy(), False);
+    testsupport::SendProtocolMessage(other.dpy(), top, "WM_TAKE_FOCUS");
     PumpFor(100ms);
     EXPECT_TRUE(SeenOf(platform::WM_CLOSE).empty());
 }
