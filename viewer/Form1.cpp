@@ -171,26 +171,6 @@ void Form1Window::opengl_ayarlar1() {
     }
 }
 
-// Keyboard commands.
-void Form1Window::key_isle(std::int16_t& KeyCode) { (void)KeyCode; }
-
-// Mouse look.
-void Form1Window::Picture_MouseMove() {}
-
-void Form1Window::opengl_hareket(std::int32_t& x, std::int32_t& y) {
-    (void)x;
-    (void)y;
-}
-
-// Wheel zoom.
-void Form1Window::scroll_move(std::int32_t wParam) { (void)wParam; }
-
-// Tour step and active-window watch.
-void Form1Window::Timer1_Timer() {}
-
-// Takes the quality notice away.
-void Form1Window::Timer2_Timer() {}
-
 Form1Window& Form1() {
     // Never destroyed: the program ends with End, and its windows go with the connection.
     static Form1Window* const form = new Form1Window;

@@ -31,6 +31,7 @@ public:
     void Form_Terminate() override;
 
     // Methods.
+    void ekran_koruyucu_yap();
     void key_isle(std::int16_t& KeyCode);
     void Objekt();
     void opengl_hareket(std::int32_t& x, std::int32_t& y);

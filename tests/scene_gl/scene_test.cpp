@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-#include "scene_gl/viewer_fixture.h"
+#include "support/viewer/viewer_fixture.h"
 
 // Last: Xlib's macros (None, Bool, ...) would clash with the names of the headers above.
 #include <GL/glx.h>

@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/files.h"
-#include "scene_gl/viewer_fixture.h"
+#include "support/viewer/viewer_fixture.h"
 #include "viewer/Texture.h"
 
 namespace {

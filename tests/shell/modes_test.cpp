@@ -22,7 +22,7 @@
 #include "shell/FrmAyarlar.h"
 #include "viewer/Form1.h"
 // Last: Xlib's macros (None among them) clash with names in the headers above.
-#include "shell/forked.h"
+#include "support/forked.h"
 #include "support/xserver.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

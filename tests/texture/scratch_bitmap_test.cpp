@@ -12,7 +12,7 @@
 
 #include "platform/files.h"
 #include "platform/forms.h"
-#include "texture/bitmap_bytes.h"
+#include "support/viewer/bitmap_bytes.h"
 #include "viewer/Form1.h"
 #include "viewer/Texture.h"
 // Last: Xlib's macros (None, Bool, ...) would clash with the names of the headers above.

@@ -19,7 +19,7 @@
 #include "viewer/Form1.h"
 #include "viewer/GLinicializace.h"
 // Last: Xlib's macros (None among them) clash with names in the headers above.
-#include "shell/forked.h"
+#include "support/forked.h"
 #include "support/xserver.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "texture/bitmap_bytes.h"
+#include "support/viewer/bitmap_bytes.h"
 #include "viewer/Form1.h"
 
 namespace scenetest {

@@ -1,4 +1,4 @@
-#include "scene_gl/viewer_fixture.h"
+#include "support/viewer/viewer_fixture.h"
 
 #include <GL/gl.h>
 #include <gtest/gtest.h>
