@@ -8,6 +8,7 @@
 #include "platform/password.h"
 #include "platform/windows.h"
 #include "shell/FrmAyarlar.h"
+#include "shell/FrmOnizleme.h"
 #include "viewer/Form1.h"
 
 namespace EkranKoruYordam {
@@ -52,7 +53,7 @@ void Main() {
         Form1().Show();
     } else if (mode == "/P") {
         HostWindow = HandleFromArguments();
-        // The preview window is not part of the program yet; it will be loaded here with HostWindow.
+        FrmÖnizleme().Load();
     } else if (mode == "/A") {
         ChangePassword();
     }

@@ -20,6 +20,7 @@
 #include "platform/windows.h"
 #include "shell/EkranKoruYordam.h"
 #include "shell/FrmAyarlar.h"
+#include "shell/FrmOnizleme.h"
 #include "viewer/Form1.h"
 // Last: Xlib's macros (None among them) clash with names in the headers above.
 #include "support/forked.h"
@@ -38,10 +39,10 @@ namespace {
 constexpr const char* kCaption = "Tavirmo Ekran Koruyucusu";
 constexpr const char* kFatalTitle = "Fatal Error In Tavirmo Sanal Tur";
 
-enum class Started : int { Nothing, Viewer, Settings, NoReport };
+enum class Started : int { Nothing, Viewer, Settings, Preview, NoReport };
 
 std::ostream& operator<<(std::ostream& out, Started s) {
-    static const char* names[] = {"nothing", "viewer", "settings", "no report"};
+    static const char* names[] = {"nothing", "viewer", "settings", "preview", "no report"};
     return out << names[static_cast<int>(s)];
 }
 
@@ -109,6 +110,7 @@ Outcome RunMain(const std::vector<std::string>& args, double xftDpi = 0) {
         for (platform::Form* form : platform::Form::LoadedForms()) {
             if (dynamic_cast<FrmAyarlarWindow*>(form) && form->Visible()) outcome.started = Started::Settings;
             if (dynamic_cast<Form1Window*>(form)) outcome.started = Started::Viewer;
+            if (dynamic_cast<FrmOnizlemeWindow*>(form) && !form->Visible()) outcome.started = Started::Preview;
         }
         report();
     });
@@ -159,7 +161,7 @@ struct ModeCase {
 };
 
 TEST_F(StartUp, CommandLineChoosesTheModeAndTheHostWindow) {
-    // The preview window itself is not part of the program yet: "/P" only sets the host window.
+    // "/P" loads the hidden preview window with whatever handle the rest of the line gives.
     const ModeCase cases[] = {
         {{}, Started::Viewer, 0},
         {{"/s"}, Started::Viewer, 0},
@@ -168,18 +170,18 @@ TEST_F(StartUp, CommandLineChoosesTheModeAndTheHostWindow) {
         {{"/s", "77"}, Started::Viewer, 0},          // a handle after /S is not read
         {{"/c"}, Started::Settings, 0},
         {{"/C:123"}, Started::Settings, 0},          // the handle after /C is ignored
-        {{"/p", "123"}, Started::Nothing, 123},
-        {{"/p123"}, Started::Nothing, 123},
-        {{"/P", "1", "23"}, Started::Nothing, 123},  // blanks are dropped wherever they stand
-        {{"/p:123"}, Started::Nothing, 0},           // the colon stops the number
-        {{"/p"}, Started::Nothing, 0},
-        {{"/p", "12.5"}, Started::Nothing, 12},      // halves go to the even neighbour
-        {{"/p", "13.5"}, Started::Nothing, 14},
-        {{"/p&H1F"}, Started::Nothing, 31},
-        {{"/p", "1E3"}, Started::Nothing, 1000},
-        {{"/p", "-42"}, Started::Nothing, -42},
-        {{"/p", "2147483647"}, Started::Nothing, 2147483647},
-        {{"/p", "-2147483648"}, Started::Nothing, -2147483647 - 1},
+        {{"/p", "123"}, Started::Preview, 123},
+        {{"/p123"}, Started::Preview, 123},
+        {{"/P", "1", "23"}, Started::Preview, 123},  // blanks are dropped wherever they stand
+        {{"/p:123"}, Started::Preview, 0},           // the colon stops the number
+        {{"/p"}, Started::Preview, 0},
+        {{"/p", "12.5"}, Started::Preview, 12},      // halves go to the even neighbour
+        {{"/p", "13.5"}, Started::Preview, 14},
+        {{"/p&H1F"}, Started::Preview, 31},
+        {{"/p", "1E3"}, Started::Preview, 1000},
+        {{"/p", "-42"}, Started::Preview, -42},
+        {{"/p", "2147483647"}, Started::Preview, 2147483647},
+        {{"/p", "-2147483648"}, Started::Preview, -2147483647 - 1},
         {{"/p", "2147483648"}, Started::Nothing, 0, platform::ErrOverflow},
         {{"/p", "2147483647.5"}, Started::Nothing, 0, platform::ErrOverflow},   // rounds up to 2^31
         {{"/a", "77"}, Started::Nothing, 77},        // password change: no provider, no window
