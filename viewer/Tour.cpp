@@ -1,6 +1,104 @@
 // Timer1: focus, the active-window watch and the automatic tour. Timer2: takes the quality notice away.
+#include <cstdint>
+
+#include "platform/convert.h"
+#include "platform/forms.h"
+#include "platform/windows.h"
 #include "viewer/Form1.h"
+#include "viewer/GLdeklarace.h"
 
-void Form1Window::Timer1_Timer() {}
+namespace {
 
-void Form1Window::Timer2_Timer() {}
+// What one phase of the tour changes on each of its ticks.
+enum class Change { Widen, Narrow, Yaw, Pitch };
+
+// A phase runs on every tick whose TourCounter lies in first..last, both included. Neighbouring phases
+// share their bound, so on those ticks two phases run, the earlier row first.
+struct TourPhase {
+    std::int16_t first, last;
+    Change change;
+    double step;  // degrees; the zoom steps are rounded to whole degrees
+};
+
+constexpr TourPhase kTour[] = {
+    {250, 275, Change::Widen, 0.6},   // zoom out, one degree a tick
+    {275, 300, Change::Narrow, 0.6},  // and back in
+    {300, 600, Change::Yaw, -0.2},
+    {600, 900, Change::Pitch, -0.2},
+    {900, 1200, Change::Yaw, 0.1},
+    {1200, 1500, Change::Yaw, 0.1},
+    {1500, 1800, Change::Pitch, -0.2},
+    {1800, 2100, Change::Pitch, -0.1},
+    {2100, 2400, Change::Yaw, 0.2},
+    {2400, 2900, Change::Pitch, 0.4},
+    {2900, 3500, Change::Yaw, 0.4},
+};
+
+// After its last tick the tour goes on with the turns; the zoom waits for the next key or mouse move.
+constexpr std::int16_t kTourEnd = 3500;
+constexpr std::int16_t kTurnsRestart = 300;
+
+constexpr std::int32_t kWidestView = 120;
+constexpr std::int32_t kNarrowestView = 60;
+
+// The angle plus the step, summed in double and kept in single precision.
+float Turned(float angle, double step) { return static_cast<float>(static_cast<double>(angle) + step); }
+
+void RunPhase(Form1Window& form, const TourPhase& phase) {
+    ViewState& view = form.View;
+    switch (phase.change) {
+        case Change::Widen:
+        case Change::Narrow: {
+            // The nearest whole degree to the sum: exactly one degree, halves never arise.
+            const double step = phase.change == Change::Widen ? phase.step : -phase.step;
+            const double sum = static_cast<double>(view.FieldOfView) + step;
+            view.FieldOfView = platform::CLng(sum);
+            if (phase.change == Change::Widen && view.FieldOfView > kWidestView) view.FieldOfView = kWidestView;
+            if (phase.change == Change::Narrow && view.FieldOfView < kNarrowestView) view.FieldOfView = kNarrowestView;
+            // A new field of view needs the projection: the full redraw, also when the limit held it.
+            form.otoc();
+            form.Pohled();
+            form.Picture1_Paint();
+            return;
+        }
+        case Change::Yaw:
+            view.Yaw = Turned(view.Yaw, phase.step);
+            form.ReplayScene();
+            return;
+        case Change::Pitch:
+            view.Pitch = Turned(view.Pitch, phase.step);
+            form.ReplayScene();
+            return;
+    }
+}
+
+// Remembers the first active window it sees; once it has one, any other (none included) ends the
+// program on the spot, leaving the wheel hooked and the cursor hidden.
+void WatchActiveWindow() {
+    const platform::HWND active = platform::GetActiveWindow();
+    if (GLdeklarace::FirstActiveWindow == 0) {
+        GLdeklarace::FirstActiveWindow = active;
+    } else if (active != GLdeklarace::FirstActiveWindow) {
+        platform::End();
+    }
+}
+
+}  // namespace
+
+void Form1Window::Timer1_Timer() {
+    Picture1.SetFocus();  // keys and wheel go to the drawing surface, whoever took the focus meanwhile
+    View.TourCounter = static_cast<std::int16_t>(View.TourCounter + 1);
+    WatchActiveWindow();
+    for (const TourPhase& phase : kTour) {
+        if (View.TourCounter >= phase.first && View.TourCounter <= phase.last) RunPhase(*this, phase);
+    }
+    if (View.TourCounter >= kTourEnd) View.TourCounter = kTurnsRestart;
+}
+
+void Form1Window::Timer2_Timer() {
+    Foto_Orta_Mesaj.SetVisible(false);   // both, whichever the texture loader showed
+    Foto_Dusuk_Mesaj.SetVisible(false);
+    Timer2.SetEnabled(false);            // once only
+    Timer1.SetEnabled(true);             // already ticking since Load; changes nothing
+    Picture1.SetFocus();
+}

@@ -1,4 +1,29 @@
-// The wheel's zoom step.
+// The wheel's zoom step: one message, one step of 4 degrees, whatever distance it reports.
+#include <cstdint>
+
+#include "platform/errors.h"
 #include "viewer/Form1.h"
 
-void Form1Window::scroll_move(std::int32_t wParam) { (void)wParam; }
+namespace {
+
+constexpr std::int32_t kWheelStep = 4;
+constexpr std::int32_t kWidestView = 120;
+constexpr std::int32_t kNarrowestView = 60;
+
+}  // namespace
+
+void Form1Window::scroll_move(std::int32_t wParam) {
+    // The signed distance fills the high word, so the whole wParam is negative exactly when the wheel
+    // turned towards the user; the button and key flags of the low word never change that.
+    if (wParam < 0) {
+        View.FieldOfView += kWheelStep;  // zoom out
+        if (View.FieldOfView > kWidestView) View.FieldOfView = kWidestView;
+    } else {
+        View.FieldOfView -= kWheelStep;  // zoom in
+        if (View.FieldOfView < kNarrowestView) View.FieldOfView = kNarrowestView;
+    }
+    // Full redraw for the new projection, on every message, also when a limit held the value.
+    platform::ResumeNext([&] { otoc(); });
+    platform::ResumeNext([&] { Pohled(); });
+    platform::ResumeNext([&] { Picture1_Paint(); });
+}

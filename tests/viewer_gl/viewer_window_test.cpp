@@ -52,10 +52,12 @@ struct Active {
     } notices[2]{};                     // Foto_Dusuk_Mesaj, Foto_Orta_Mesaj
 };
 
-// What is left when the program ends.
+// What is left when the program ends, and whether a tick of Timer1 (the active-window watch) ended it.
 struct Ended {
     int cursorCount = 0;
     bool wheelRestored = false;
+    bool wheelHooked = false;
+    bool inTimer1 = false;
 };
 
 void StartInCopy(const std::string& display) {
@@ -78,14 +80,23 @@ void RunFor(std::chrono::milliseconds limit, Predicate keepRunning) {
 std::unique_ptr<Forked> StartViewer(const std::string& display) {
     return std::make_unique<Forked>([display](const testsupport::Channel& channel) {
         StartInCopy(display);
+        static bool inTimer1 = false;
         platform::SetEndHandler([&channel] {
             Ended ended;
             ended.cursorCount = platform::ShowCursor(platform::TRUE) - 1;
-            ended.wheelRestored = platform::GetWindowLongA(Form1().Picture1.hWnd(), platform::GWL_WNDPROC) ==
-                                  GLinicializace::KeptWheelProc;
+            const platform::LONG proc = platform::GetWindowLongA(Form1().Picture1.hWnd(), platform::GWL_WNDPROC);
+            ended.wheelRestored = proc == GLinicializace::KeptWheelProc;
+            ended.wheelHooked = proc == platform::AddressOf(&GLinicializace::WheelProc);
+            ended.inTimer1 = inTimer1;
             channel.Send(ended);
             _exit(0);
         });
+        const auto tick = Form1().Timer1.OnTimer;
+        Form1().Timer1.OnTimer = [tick] {
+            inTimer1 = true;
+            tick();
+            inTimer1 = false;
+        };
 
         EkranKoruYordam::Main();
         Form1Window& f = Form1();
@@ -202,12 +213,19 @@ TEST(ViewerWindow, LoadsActivatesAndEndsWhenAnotherClientTakesTheFocus) {
     EXPECT_EQ(hints[2], 0) << "decorations";
     XFree(data);
 
-    // Another client takes the focus: the program ends with the cursor shown again and the wheel unhooked.
+    // Another client takes the focus. Deactivation ends the program with the cursor shown again and the
+    // wheel unhooked; a tick of Timer1 that sees the new active window before the deactivation is handled
+    // ends it at once instead, with the cursor still hidden and the wheel still hooked.
     client.TakeFocus(other);
     const auto ended = viewer->Receive<Ended>(5000ms);
-    ASSERT_TRUE(ended.has_value()) << "the viewer did not end on deactivation";
-    EXPECT_EQ(ended->cursorCount, 0);
-    EXPECT_TRUE(ended->wheelRestored);
+    ASSERT_TRUE(ended.has_value()) << "the viewer did not end when it lost the focus";
+    if (ended->inTimer1) {
+        EXPECT_EQ(ended->cursorCount, -1) << "ended by the watch";
+        EXPECT_TRUE(ended->wheelHooked) << "ended by the watch";
+    } else {
+        EXPECT_EQ(ended->cursorCount, 0) << "ended by deactivation";
+        EXPECT_TRUE(ended->wheelRestored) << "ended by deactivation";
+    }
     EXPECT_EQ(viewer->Wait(), 0);
 }
 
