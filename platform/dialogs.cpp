@@ -1,9 +1,12 @@
 // Message boxes: a small top-level window with the prompt, an OK button and, for the critical style, a
-// red disc with a white cross. It runs its own nested message loop, so timers and other windows are
-// served while it waits.
+// red disc with a white cross. The secret dialog: masked fields with OK and Cancel. Each runs its own
+// nested message loop, so timers and other windows are served while it waits.
 #include "platform/dialogs.h"
 
+#include <string.h>
+
 #include <algorithm>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,6 +17,7 @@
 // Xlib last: its macros (None among them) would clash with the names above.
 #include "platform/display.h"
 #include <X11/Xlib.h>
+#include <X11/Xutil.h>
 
 namespace platform {
 namespace {
@@ -213,6 +217,295 @@ long CurrentMessageBoxWindow() {
 std::string CurrentMessageBoxPrompt() {
     const auto& boxes = OpenBoxes();
     return boxes.empty() ? std::string() : boxes.back()->prompt;
+}
+
+}  // namespace platform
+
+// --- the secret dialog -------------------------------------------------------------------------------
+
+namespace platform {
+
+bool SecretText::Append(char32_t ch) {
+    char utf8[4];
+    std::size_t n = 0;
+    if (ch < 0x80) {
+        utf8[n++] = static_cast<char>(ch);
+    } else if (ch < 0x800) {
+        utf8[n++] = static_cast<char>(0xC0 | (ch >> 6));
+        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+    } else if (ch < 0x10000) {
+        utf8[n++] = static_cast<char>(0xE0 | (ch >> 12));
+        utf8[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+    } else {
+        utf8[n++] = static_cast<char>(0xF0 | (ch >> 18));
+        utf8[n++] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
+        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
+    }
+    const bool fits = size_ + n <= kCapacity;
+    if (fits) {
+        std::copy(utf8, utf8 + n, bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+        size_ += n;
+        bytes_[size_] = '\0';
+    }
+    explicit_bzero(utf8, sizeof utf8);
+    return fits;
+}
+
+void SecretText::RemoveLast() {
+    while (size_ > 0) {
+        const auto byte = static_cast<unsigned char>(bytes_[--size_]);
+        bytes_[size_] = '\0';
+        if ((byte & 0xC0) != 0x80) break;  // the first byte of the character
+    }
+}
+
+void SecretText::Wipe() {
+    explicit_bzero(bytes_.data(), bytes_.size());
+    size_ = 0;
+}
+
+std::size_t SecretText::Characters() const {
+    std::size_t count = 0;
+    for (std::size_t i = 0; i < size_; ++i)
+        if ((static_cast<unsigned char>(bytes_[i]) & 0xC0) != 0x80) ++count;
+    return count;
+}
+
+bool SecretText::SameAs(const SecretText& other) const {
+    unsigned char difference = size_ == other.size_ ? 0 : 1;
+    for (std::size_t i = 0; i < bytes_.size(); ++i)
+        difference |= static_cast<unsigned char>(bytes_[i] ^ other.bytes_[i]);
+    return difference == 0;
+}
+
+namespace {
+
+constexpr int kFieldGap = 8;        // between a label and its field
+constexpr int kFieldWidth = 170;
+constexpr int kFieldHeight = 21;
+constexpr int kRowHeight = 30;
+constexpr int kButtonGap = 6;
+constexpr int kFieldInset = 4;      // the marks start this far inside the field
+constexpr int kCaretInset = 3;      // the caret stands this far inside the field's top and bottom
+constexpr int kVkBackspace = 8;
+constexpr int kVkTab = 9;
+constexpr char32_t kFirstPrintable = 0x20;
+constexpr char32_t kDelete = 0x7F;
+constexpr char32_t kLastC1Control = 0x9F;
+constexpr const char* kMark = "*";
+constexpr unsigned long kFieldColour = 0xFFFFFF;
+
+struct SecretDialog {
+    HWND hwnd = 0;
+    std::string prompt;
+    std::span<const SecretField> fields;
+    std::size_t focus = 0;
+    int promptY = 0;
+    int labelX = 0, fieldX = 0, firstRowY = 0;
+    int okX = 0, cancelX = 0, buttonY = 0;
+    enum class Outcome { Waiting, Ok, Cancel } outcome = Outcome::Waiting;
+};
+
+std::vector<SecretDialog*>& OpenDialogs() {
+    static std::vector<SecretDialog*> dialogs;
+    return dialogs;
+}
+
+int FieldY(const SecretDialog& d, std::size_t i) { return d.firstRowY + static_cast<int>(i) * kRowHeight; }
+
+bool Inside(int x, int y, int left, int top, int width, int height) {
+    return x >= left && x < left + width && y >= top && y < top + height;
+}
+
+// A push button; the default one has a black frame around it.
+void PaintPushButton(GC gc, HWND hwnd, int x, int y, std::string_view caption, bool isDefault) {
+    int w = kButtonWidth, h = kButtonHeight;
+    if (isDefault) {
+        Fill(gc, hwnd, x, y, w, h, kDarkShadow);
+        ++x, ++y, w -= 2, h -= 2;
+    }
+    Fill(gc, hwnd, x, y, w, h, kHighlight);
+    Fill(gc, hwnd, x + 1, y + 1, w - 1, h - 1, kShadow);
+    Fill(gc, hwnd, x + 1, y + 1, w - 2, h - 2, kFaceColour);
+    const TextExtent e = MeasureText(BoxFont(), caption);
+    DrawText(hwnd, BoxFont(), x + (w - e.width) / 2, y + (h - e.height) / 2, kTextColour, caption);
+}
+
+// A sunken white field with one mark for each character typed, and the caret in the focused one.
+void PaintField(GC gc, const SecretDialog& d, std::size_t i) {
+    const int x = d.fieldX, y = FieldY(d, i);
+    Fill(gc, d.hwnd, x, y, kFieldWidth, kFieldHeight, kShadow);
+    Fill(gc, d.hwnd, x + 1, y + 1, kFieldWidth - 1, kFieldHeight - 1, kHighlight);
+    Fill(gc, d.hwnd, x + 1, y + 1, kFieldWidth - 2, kFieldHeight - 2, kDarkShadow);
+    Fill(gc, d.hwnd, x + 2, y + 2, kFieldWidth - 3, kFieldHeight - 3, kFieldColour);
+    std::string marks;
+    const std::size_t count = d.fields[i].text->Characters();
+    for (std::size_t k = 0; k < count; ++k) marks += kMark;
+    const TextExtent e = MeasureText(BoxFont(), marks.empty() ? "Ag" : marks);
+    const int textY = y + (kFieldHeight - e.height) / 2;
+    if (!marks.empty()) DrawText(d.hwnd, BoxFont(), x + kFieldInset, textY, kTextColour, marks);
+    if (i == d.focus) {
+        const int caretX = std::min(x + kFieldInset + (marks.empty() ? 0 : e.width), x + kFieldWidth - kFieldInset);
+        Fill(gc, d.hwnd, caretX, y + kCaretInset, 1, kFieldHeight - 2 * kCaretInset, kTextColour);
+    }
+}
+
+void PaintDialog(const SecretDialog& d) {
+    Display* dpy = Dpy();
+    XClearWindow(dpy, Xid(d.hwnd));
+    GC gc = XCreateGC(dpy, Xid(d.hwnd), 0, nullptr);
+    for (std::size_t i = 0; i < d.fields.size(); ++i) PaintField(gc, d, i);
+    PaintPushButton(gc, d.hwnd, d.okX, d.buttonY, "OK", true);
+    PaintPushButton(gc, d.hwnd, d.cancelX, d.buttonY, "Cancel", false);
+    XFreeGC(dpy, gc);
+    if (!d.prompt.empty()) DrawText(d.hwnd, BoxFont(), kMargin, d.promptY, kTextColour, d.prompt);
+    const int labelHeight = MeasureText(BoxFont(), "Ag").height;
+    for (std::size_t i = 0; i < d.fields.size(); ++i)
+        DrawText(d.hwnd, BoxFont(), d.labelX, FieldY(d, i) + (kFieldHeight - labelHeight) / 2, kTextColour,
+                 d.fields[i].label);
+    XFlush(dpy);
+}
+
+void MoveFocus(SecretDialog& d, bool backwards) {
+    const std::size_t n = d.fields.size();
+    d.focus = backwards ? (d.focus + n - 1) % n : (d.focus + 1) % n;
+    InvalidateWindow(d.hwnd);
+}
+
+void OnKey(SecretDialog& d, WPARAM vk) {
+    switch (vk) {
+    case VK_RETURN: d.outcome = SecretDialog::Outcome::Ok; break;
+    case VK_ESCAPE: d.outcome = SecretDialog::Outcome::Cancel; break;
+    case kVkTab: MoveFocus(d, (CurrentShiftState() & 1) != 0); break;
+    case VK_UP: MoveFocus(d, true); break;
+    case VK_DOWN: MoveFocus(d, false); break;
+    case kVkBackspace:
+        d.fields[d.focus].text->RemoveLast();
+        InvalidateWindow(d.hwnd);
+        break;
+    default: break;
+    }
+}
+
+void OnCharacter(SecretDialog& d, WPARAM wParam) {
+    const auto ch = static_cast<char32_t>(static_cast<std::uint32_t>(wParam));
+    const bool control = ch < kFirstPrintable || (ch >= kDelete && ch <= kLastC1Control);
+    if (control) return;  // Enter, Esc, Tab and Backspace come as keys
+    if (d.fields[d.focus].text->Append(ch)) InvalidateWindow(d.hwnd);
+}
+
+void OnClick(SecretDialog& d, UINT msg, LPARAM lParam) {
+    const int x = static_cast<std::int16_t>(LOWORD(lParam)), y = static_cast<std::int16_t>(HIWORD(lParam));
+    if (msg == WM_LBUTTONDOWN) {
+        for (std::size_t i = 0; i < d.fields.size(); ++i) {
+            if (Inside(x, y, d.fieldX, FieldY(d, i), kFieldWidth, kFieldHeight)) {
+                d.focus = i;
+                InvalidateWindow(d.hwnd);
+            }
+        }
+        return;
+    }
+    if (Inside(x, y, d.okX, d.buttonY, kButtonWidth, kButtonHeight)) d.outcome = SecretDialog::Outcome::Ok;
+    if (Inside(x, y, d.cancelX, d.buttonY, kButtonWidth, kButtonHeight)) d.outcome = SecretDialog::Outcome::Cancel;
+}
+
+LRESULT SecretDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
+    auto& dialogs = OpenDialogs();
+    auto it = std::find_if(dialogs.begin(), dialogs.end(), [&](SecretDialog* d) { return d->hwnd == hwnd; });
+    if (it == dialogs.end()) return 0;
+    SecretDialog& d = **it;
+    switch (msg) {
+    case WM_PAINT: PaintDialog(d); break;
+    case WM_KEYDOWN: OnKey(d, wParam); break;
+    case WM_CHAR: OnCharacter(d, wParam); break;
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP: OnClick(d, msg, lParam); break;
+    case WM_CLOSE: d.outcome = SecretDialog::Outcome::Cancel; break;
+    default: break;
+    }
+    return 0;
+}
+
+// The owner's top-level window: ours from our records, another client's as it is named. Its place on
+// the screen, when it is showing.
+struct OwnerPlace {
+    Window window = 0;
+    std::optional<RECT> rect;
+};
+OwnerPlace PlaceOfOwner(HWND owner) {
+    OwnerPlace place;
+    if (owner == 0) return place;
+    const HWND ownTop = OwnTopLevel(owner);
+    if (ownTop == 0 && !IsWindow(owner)) return place;
+    place.window = Xid(ownTop != 0 ? ownTop : owner);
+    ErrorTrap trap;
+    XWindowAttributes attrs;
+    int x = 0, y = 0;
+    Window child;
+    if (XGetWindowAttributes(Dpy(), place.window, &attrs) && attrs.map_state == IsViewable &&
+        XTranslateCoordinates(Dpy(), place.window, Root(), 0, 0, &x, &y, &child))
+        place.rect = RECT{x, y, x + attrs.width, y + attrs.height};
+    if (trap.Failed()) place.rect.reset();
+    return place;
+}
+
+}  // namespace
+
+bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const SecretField> fields, HWND owner) {
+    if (fields.empty() || !DisplayOpen()) return false;
+    SecretDialog d;
+    d.prompt = std::string(prompt);
+    d.fields = fields;
+
+    int labelWidth = 0;
+    for (const SecretField& f : fields) labelWidth = std::max(labelWidth, MeasureText(BoxFont(), f.label).width);
+    const TextExtent promptExtent = MeasureText(BoxFont(), d.prompt);
+    const int promptHeight = d.prompt.empty() ? 0 : promptExtent.height + kMargin;
+    const int rowsWidth = labelWidth + kFieldGap + kFieldWidth;
+    const int width = 2 * kMargin + std::max({rowsWidth, promptExtent.width, 2 * kButtonWidth + kButtonGap});
+    d.promptY = kMargin;
+    d.labelX = kMargin;
+    d.fieldX = kMargin + labelWidth + kFieldGap;
+    d.firstRowY = kMargin + promptHeight;
+    d.buttonY = FieldY(d, fields.size() - 1) + kFieldHeight + kMargin;
+    d.cancelX = width - kMargin - kButtonWidth;
+    d.okX = d.cancelX - kButtonGap - kButtonWidth;
+    const int height = d.buttonY + kButtonHeight + kMargin;
+
+    const OwnerPlace place = PlaceOfOwner(owner);
+    const RECT area = place.rect.value_or(RECT{0, 0, Screen.PixelWidth(), Screen.PixelHeight()});
+    const int x = std::max(0, (area.left + area.right - width) / 2);
+    const int y = std::max(0, (area.top + area.bottom - height) / 2);
+
+    OpenDialogs().push_back(&d);
+    d.hwnd = CreateWindowX(0, x, y, width, height, &SecretDialogProc);
+    if (d.hwnd == 0) {
+        std::erase(OpenDialogs(), &d);
+        return false;
+    }
+    SetWindowCaption(d.hwnd, title);
+    SetWindowBorder(d.hwnd, Border::FixedSingle, false);
+    SetBackgroundColor(d.hwnd, kFaceColour);
+    if (place.window != 0) {
+        ErrorTrap trap;  // the owner may be gone by now
+        XSetTransientForHint(Dpy(), Xid(d.hwnd), place.window);
+    }
+    ShowWindow(d.hwnd, true);
+    ActivateOnMap(d.hwnd);
+
+    RunMessageLoop([&d] { return d.outcome == SecretDialog::Outcome::Waiting; });
+
+    std::erase(OpenDialogs(), &d);
+    DestroyWindow(d.hwnd);
+    XFlush(Dpy());
+    return d.outcome == SecretDialog::Outcome::Ok;
+}
+
+long CurrentSecretDialogWindow() {
+    const auto& dialogs = OpenDialogs();
+    return dialogs.empty() ? 0 : static_cast<long>(static_cast<std::uint32_t>(dialogs.back()->hwnd));
 }
 
 }  // namespace platform

@@ -1,7 +1,12 @@
-// Message boxes.
+// Message boxes, and the dialog that asks for secrets in masked fields.
 #pragma once
+#include <array>
+#include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
+
+#include "platform/types.h"
 
 namespace platform {
 
@@ -16,5 +21,48 @@ int MsgBox(std::string_view prompt, int buttons = 0, std::string_view title = {}
 long CurrentMessageBoxWindow();
 // For tests: the prompt of that box, empty when none shows.
 std::string CurrentMessageBoxPrompt();
+
+// Text typed into a masked field: UTF-8 in one fixed buffer that is never copied or moved and is wiped
+// when the text is dropped, so a password lingers nowhere in memory.
+class SecretText {
+public:
+    static constexpr std::size_t kCapacity = 128;  // bytes
+
+    SecretText() = default;
+    ~SecretText() { Wipe(); }
+    SecretText(const SecretText&) = delete;
+    SecretText& operator=(const SecretText&) = delete;
+
+    // Adds a character (a Unicode code point); false when it does not fit.
+    bool Append(char32_t ch);
+    void RemoveLast();  // the last character, with all its bytes
+    void Wipe();
+
+    const char* c_str() const { return bytes_.data(); }
+    std::size_t size() const { return size_; }
+    bool empty() const { return size_ == 0; }
+    std::size_t Characters() const;  // what the masked field shows one mark for each
+
+    // Compares in time that depends on the capacity only.
+    bool SameAs(const SecretText& other) const;
+
+private:
+    std::array<char, kCapacity + 1> bytes_{};  // NUL-terminated
+    std::size_t size_ = 0;
+};
+
+struct SecretField {
+    std::string_view label;
+    SecretText* text;
+};
+
+// A modal dialog with a line of text, one masked field for each entry and OK / Cancel buttons, owned
+// by the given window (0: none): it stays above it (WM_TRANSIENT_FOR) and shows over its middle.
+// Tab, Shift+Tab and the arrow keys move between fields; Enter is OK; Esc, Cancel and a close request
+// cancel. True for OK. Timers and other windows keep being served while it waits.
+bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const SecretField> fields, HWND owner);
+
+// For tests: the window of the secret dialog that is showing now, 0 when none.
+long CurrentSecretDialogWindow();
 
 }  // namespace platform

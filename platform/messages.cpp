@@ -3,6 +3,7 @@
 #include <X11/Xutil.h>
 #include <X11/keysym.h>
 #include <poll.h>
+#include <string.h>
 
 #include <algorithm>
 #include <bitset>
@@ -152,12 +153,33 @@ void UpdateActivation() {
     if (now) Deliver(now, WM_ACTIVATE, WA_ACTIVE, before);
 }
 
+// Letters outside Latin-1 whose keysyms name no code point: the Turkish ones.
+constexpr std::pair<KeySym, std::uint32_t> kLegacyLetters[] = {
+    {XK_Gbreve, 0x011E}, {XK_gbreve, 0x011F},   {XK_Iabovedot, 0x0130},
+    {XK_idotless, 0x0131}, {XK_Scedilla, 0x015E}, {XK_scedilla, 0x015F},
+};
+
+// The character a key types, as TranslateMessage makes it: a Unicode code point, 0 for none.
+std::uint32_t TypedCharacter(XKeyEvent& key) {
+    char latin1[8];
+    KeySym sym = NoSymbol;
+    const int n = XLookupString(&key, latin1, sizeof latin1, &sym, nullptr);
+    const std::uint32_t ch = n == 1 ? static_cast<unsigned char>(latin1[0]) : 0;
+    explicit_bzero(latin1, sizeof latin1);  // what was typed may be a password
+    if (ch != 0) return ch;
+    if ((sym & 0xFF000000) == 0x01000000) return static_cast<std::uint32_t>(sym & 0x00FFFFFF);
+    for (const auto& [legacy, codePoint] : kLegacyLetters)
+        if (sym == legacy) return codePoint;
+    return 0;
+}
+
 void OnKeyPress(XKeyEvent& key) {
     const unsigned code = key.keycode & 0xFF;
     const bool repeat = ls.keysHeld.test(code);
     ls.keysHeld.set(code);
     const int vk = VirtualKeyOf(key);
-    if (vk == 0) return;
+    const std::uint32_t typed = TypedCharacter(key);
+    if (vk == 0 && typed == 0) return;
     // The state is that before this key; a modifier key counts as held during its own KeyDown.
     ls.shiftState = ShiftFromState(key.state);
     if (vk == VK_SHIFT) ls.shiftState |= kShiftDown;
@@ -165,7 +187,9 @@ void OnKeyPress(XKeyEvent& key) {
     if (vk == VK_MENU) ls.shiftState |= kAltDown;
     const std::uint32_t lParam = kKeyRepeatCount | (((code - kXKeycodeOffset) & 0xFF) << kScanCodeShift) |
                                  (repeat ? kKeyWasDown : 0);
-    Deliver(InputTarget(key.window), WM_KEYDOWN, vk, static_cast<LPARAM>(lParam));
+    const HWND target = InputTarget(key.window);
+    if (vk != 0) Deliver(target, WM_KEYDOWN, vk, static_cast<LPARAM>(lParam));
+    if (typed != 0) Deliver(target, WM_CHAR, static_cast<WPARAM>(typed), static_cast<LPARAM>(lParam));
 }
 
 void OnButtonPress(XButtonEvent& button) {

@@ -184,7 +184,7 @@ TEST_F(StartUp, CommandLineChoosesTheModeAndTheHostWindow) {
         {{"/p", "-2147483648"}, Started::Preview, -2147483647 - 1},
         {{"/p", "2147483648"}, Started::Nothing, 0, platform::ErrOverflow},
         {{"/p", "2147483647.5"}, Started::Nothing, 0, platform::ErrOverflow},   // rounds up to 2^31
-        {{"/a", "77"}, Started::Nothing, 77},        // password change: no provider, no window
+        {{"/a", "77"}, Started::Nothing, 77},        // password change: 77 names no window, so no dialog
         {{"/A", "99999999999"}, Started::Nothing, 0, platform::ErrOverflow},
         {{" /s"}, Started::Nothing, 0},              // no blank is skipped before the mode
         {{"-s"}, Started::Nothing, 0},

@@ -1,0 +1,61 @@
+// A user at the keyboard, for the password dialogs: another client that waits until a window with the
+// given caption shows and holds the input focus, then types into it through XTest.
+#pragma once
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/xserver.h"
+#include <X11/Xlib.h>
+#include <X11/keysym.h>
+
+namespace passwordtest {
+
+// A step of what the typist does: a text typed key by key, one key by its keysym, or a close request
+// sent to the dialog as a window manager would.
+struct Step {
+    std::u32string text;
+    KeySym key = NoSymbol;
+    bool closeRequest = false;
+};
+inline Step Text(std::u32string text) { return {std::move(text), NoSymbol, false}; }
+inline Step Key(KeySym key) { return {{}, key, false}; }
+inline const Step kCloseRequest = {{}, NoSymbol, true};
+inline const Step kTab = Key(XK_Tab);
+inline const Step kEnter = Key(XK_Return);
+inline const Step kEscape = Key(XK_Escape);
+inline const Step kBackspace = Key(XK_BackSpace);
+
+// What the typist saw of the dialog before it typed.
+struct DialogSeen {
+    Window window = 0;
+    Window transientFor = 0;
+};
+
+class Typist {
+public:
+    Typist(std::string caption, std::vector<Step> script);
+    ~Typist();  // waits until the typist is done
+    Typist(const Typist&) = delete;
+    Typist& operator=(const Typist&) = delete;
+
+    // Waits until the typist is done; what it saw (window 0 when no such dialog came in time).
+    DialogSeen Finish();
+
+private:
+    void Run();
+    void TypeKeysym(Display* dpy, KeySym sym);
+
+    std::string caption_;
+    std::vector<Step> script_;
+    DialogSeen seen_;
+    std::vector<KeyCode> remapped_;  // spare keys given keysyms the keyboard map lacked
+    std::thread thread_;
+};
+
+// Keysyms that carry the character: Latin-1 as it stands, others by their Unicode keysym unless a
+// legacy one is given.
+KeySym KeysymOf(char32_t ch);
+
+}  // namespace passwordtest
