@@ -190,10 +190,13 @@ TEST_F(Preview, PanelShowsItsCaptionsInTheHostsTopLeftCorner) {
         auto program = StartPreview(host);
         ASSERT_NE(WaitForPicture(host), 0u);
 
+        // The labels are drawn one after another: wait until the last one that shows is there.
         Screenshot shot;
         ASSERT_TRUE(testsupport::WaitFor([&] {
             shot = Grab(client_.dpy(), host, h.width, h.height);
-            return shot.width > 0 && CountColours(shot, 0, 0, shot.width, shot.height).white > 0;
+            if (shot.width == 0) return false;
+            const Count c = CountColours(shot, 0, 0, shot.width, shot.height);
+            return c.white > 20 && (!h.webAddressShows || c.red > 20);
         }));
         // The title and the other white captions sit in the top rows, from 32 pixels in.
         const Count title = CountColours(shot, 0, 0, h.width, std::min(h.height, 80));
@@ -432,19 +435,6 @@ TEST(PreviewProcedures, HookPassesEverythingButTheCloseRequestAndUnhooksOnce) {
     EXPECT_EQ(copy.Wait(), 0);
 }
 
-// Sets or (dpi 0) removes the Xft.dpi resource of the server.
-void SetXftDpi(Display* dpy, double dpi) {
-    const Window root = DefaultRootWindow(dpy);
-    if (dpi == 0) {
-        XDeleteProperty(dpy, root, XA_RESOURCE_MANAGER);
-    } else {
-        const std::string text = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
-        XChangeProperty(dpy, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    }
-    XSync(dpy, False);
-}
-
 struct LoadReport {
     bool loaded = false;
     bool shown = true;
@@ -479,7 +469,7 @@ TEST(PreviewProcedures, LoadSizesThePictureFromTheRoundedTwipsAndCloseDetachesIt
     for (const auto& c : cases) {
         SCOPED_TRACE("Xft.dpi " + std::to_string(c.dpi));
         OtherClient host;
-        SetXftDpi(host.dpy(), c.dpi);
+        testsupport::SetXftDpi(host.dpy(), c.dpi);
         const Window hostWindow = host.MakeWindow(10, 10, 100, 80);
         Forked copy([&](const testsupport::Channel& channel) {
             using namespace EkranKoruYordam;
@@ -519,7 +509,7 @@ TEST(PreviewProcedures, LoadSizesThePictureFromTheRoundedTwipsAndCloseDetachesIt
             channel.Send(r);
         });
         const auto report = copy.Receive<LoadReport>();
-        SetXftDpi(host.dpy(), 0);
+        testsupport::SetXftDpi(host.dpy(), 0);
         ASSERT_TRUE(report.has_value());
         const LoadReport& r = *report;
         EXPECT_TRUE(r.loaded);

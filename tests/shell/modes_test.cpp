@@ -54,25 +54,12 @@ struct Outcome {
     std::int16_t twipsY = 0;
 };
 
-// Sets or (dpi 0) removes the Xft.dpi resource of the server.
-void SetXftDpi(Display* dpy, double dpi) {
-    const Window root = DefaultRootWindow(dpy);
-    if (dpi == 0) {
-        XDeleteProperty(dpy, root, XA_RESOURCE_MANAGER);
-    } else {
-        const std::string text = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
-        XChangeProperty(dpy, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
-    }
-    XSync(dpy, False);
-}
-
 // Runs Main in a copy of this process, as the program does with these arguments, and tells what it
 // started. The copy ends as soon as it knows.
 Outcome RunMain(const std::vector<std::string>& args, double xftDpi = 0) {
     Forked copy([&](const testsupport::Channel& channel) {
         if (Display* dpy = XOpenDisplay(nullptr)) {
-            SetXftDpi(dpy, xftDpi);
+            testsupport::SetXftDpi(dpy, xftDpi);
             XCloseDisplay(dpy);
         }
         std::vector<std::string> all = {"tavirmo"};

@@ -39,6 +39,18 @@ void SendProtocolMessage(Display* dpy, Window target, const char* protocol) {
     XSync(dpy, False);
 }
 
+void SetXftDpi(Display* dpy, double dpi) {
+    const Window root = DefaultRootWindow(dpy);
+    if (dpi == 0) {
+        XDeleteProperty(dpy, root, XA_RESOURCE_MANAGER);
+    } else {
+        const std::string text = "Xft.dpi:\t" + std::to_string(dpi) + "\n";
+        XChangeProperty(dpy, root, XA_RESOURCE_MANAGER, XA_STRING, 8, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(text.data()), static_cast<int>(text.size()));
+    }
+    XSync(dpy, False);
+}
+
 OtherClient::OtherClient() {
     dpy_ = XOpenDisplay(nullptr);
     if (!dpy_) throw std::runtime_error("no X display for the second client");

@@ -21,6 +21,9 @@ bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds t
 void SendProtocolMessage(Display* dpy, Window target, const char* protocol);
 inline void SendCloseRequest(Display* dpy, Window target) { SendProtocolMessage(dpy, target, "WM_DELETE_WINDOW"); }
 
+// Sets or (dpi 0) removes the Xft.dpi resource of the server, which decides the program's twips per pixel.
+void SetXftDpi(Display* dpy, double dpi);
+
 // A second, independent connection to $DISPLAY (another client), closed on destruction.
 class OtherClient {
 public:
