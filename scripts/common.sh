@@ -16,11 +16,13 @@ install_packages() {
   DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 }
 
-# build DIR TYPE [extra cmake args...]
+# build DIR TYPE [cmake definitions...] [--target TARGET...]
 build() {
   local dir="$1" type="$2"; shift 2
-  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "$@" >/dev/null
-  cmake --build "$dir" -j "$(nproc)"
+  local defs=()
+  while [ $# -gt 0 ] && [ "$1" != "--target" ]; do defs+=("$1"); shift; done
+  cmake -S "$ROOT" -B "$dir" -DCMAKE_BUILD_TYPE="$type" "${defs[@]}" >/dev/null
+  cmake --build "$dir" -j "$(nproc)" "$@"
 }
 
 # Starts a private Xvfb on a free display number and exports DISPLAY; XVFB_PID holds its pid.
