@@ -44,9 +44,10 @@ BOOL GetCursorPos(POINT* point) {
 
 BOOL SetCursorPos(int x, int y) {
     if (!DisplayOpen()) return FALSE;
+    // Synchronous, as callers expect: once it returns, every client sees the pointer at (x, y).
+    ErrorTrap trap;
     XWarpPointer(Dpy(), None, Root(), 0, 0, 0, 0, x, y);
-    XFlush(Dpy());
-    return TRUE;
+    return trap.Failed() ? FALSE : TRUE;
 }
 
 void ApplyCursor(HWND hwnd) {

@@ -150,7 +150,7 @@ MappedPath Resolve(std::string_view windowsPath) {
         mapped.host += '/';
         mapped.host += p;
     }
-    if (mapped.host.empty()) mapped.host = "/";
+    if (mapped.host.empty()) mapped.host.push_back('/');
     mapped.driveRoot = parts.empty();
     return mapped;
 }

@@ -12,7 +12,7 @@ using platform::FontSpec;
 TEST(Fonts, WindowsNamesResolveToTheirMetricCompatibleFamilies) {
     struct Case {
         FontSpec font;
-        std::string family;
+        const char* family;
     };
     const Case cases[] = {
         {{"MS Sans Serif", 8.25f, false, false}, "Liberation Sans"},

@@ -121,10 +121,11 @@ Window OtherClient::FindByCaption(const std::string& caption) {
 
 PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) {
     for (int n = 150; n < 250; ++n) {
-        std::string lock = "/tmp/.X" + std::to_string(n) + "-lock";
-        std::string sock = "/tmp/.X11-unix/X" + std::to_string(n);
+        const std::string number = std::to_string(n);
+        const std::string lock = std::string("/tmp/.X").append(number).append("-lock");
+        const std::string sock = std::string("/tmp/.X11-unix/X").append(number);
         if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0) continue;
-        name_ = ":" + std::to_string(n);
+        name_ = std::string(":").append(number);
         std::vector<std::string> args = {"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
         args.insert(args.end(), extraArgs.begin(), extraArgs.end());
         pid_ = fork();
