@@ -1,7 +1,6 @@
 // The wheel's zoom step: one message, one step of 4 degrees, whatever distance it reports.
 #include <cstdint>
 
-#include "platform/errors.h"
 #include "viewer/Form1.h"
 
 namespace {
@@ -22,8 +21,9 @@ void Form1Window::scroll_move(std::int32_t wParam) {
         View.FieldOfView -= kWheelStep;  // zoom in
         if (View.FieldOfView < kNarrowestView) View.FieldOfView = kNarrowestView;
     }
-    // Full redraw for the new projection, on every message, also when a limit held the value.
-    platform::ResumeNext([&] { otoc(); });
-    platform::ResumeNext([&] { Pohled(); });
-    platform::ResumeNext([&] { Picture1_Paint(); });
+    // Full redraw for the new projection, on every message, also when a limit held the value. A failure
+    // here passes to WheelProc, which still hands the message on.
+    otoc();
+    Pohled();
+    Picture1_Paint();
 }

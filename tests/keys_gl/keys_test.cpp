@@ -383,7 +383,7 @@ TEST_F(Keys, RealKeyPressesReachTheCommandsAndModifiersChangeNothing) {
         platform::DoEvents();
         return form.Picture2.Visible();
     }));
-    EXPECT_EQ(CardNow().left, static_cast<float>(platform::Screen.PixelWidth()) / 2 - 325);
+    EXPECT_EQ(CardNow().left, form.ScaleWidth() / 2 - 325);
 
     // Ctrl+Page Up is Page Up; Alt+Right is Right.
     keyboard.Down(XK_Control_L);

@@ -139,9 +139,19 @@ PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) {
             execvp("Xvfb", argv.data());
             _exit(127);
         }
-        if (WaitFor([&] { return access(sock.c_str(), F_OK) == 0; }, 5000ms)) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
+        // Another test program may have picked the same number a moment earlier: the socket is then the
+        // other server's, and ours gives up. The server whose process the lock file names is the one.
+        const auto ours = [&] {
+            long holder = 0;
+            return access(sock.c_str(), F_OK) == 0 && (std::ifstream(lock) >> holder) && holder == pid_;
+        };
+        bool exited = false;
+        const auto lost = [&] { return exited = waitpid(pid_, nullptr, WNOHANG) == pid_; };
+        if (WaitFor([&] { return ours() || lost(); }, 5000ms) && ours()) return;
+        if (!exited) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
         pid_ = -1;
     }
     name_.clear();

@@ -173,6 +173,11 @@ TEST_F(TourTest, APassAddsTheNominalTurnsWithinSinglePrecisionDrift) {
     Form1Window& viewer = Viewer();
     // Thousands of real frames: on a small surface they cost little.
     const float width = viewer.Picture1.Width(), height = viewer.Picture1.Height();
+    struct Restore {  // also when an assertion below ends the test early
+        Form1Window& viewer;
+        float width, height;
+        ~Restore() { viewer.Picture1.Move(0, 0, width, height); }
+    } restore{viewer, width, height};
     viewer.Picture1.Move(0, 0, 64, 48);
     Settle();
     viewer.View.TourCounter = 0;
@@ -198,7 +203,6 @@ TEST_F(TourTest, APassAddsTheNominalTurnsWithinSinglePrecisionDrift) {
     EXPECT_EQ(viewer.View.Pitch, Fold(firstPitch, {{-0.2, 301}, {-0.2, 301}, {-0.1, 301}, {0.4, 501}}));
     EXPECT_NEAR(viewer.View.Yaw - firstYaw, 300.8, 0.01);
     EXPECT_NEAR(viewer.View.Pitch - firstPitch, 49.9, 0.01);
-    viewer.Picture1.Move(0, 0, width, height);
 }
 
 // --- the active-window watch -------------------------------------------------------------------------
