@@ -26,6 +26,7 @@ constexpr unsigned long kDefaultCost = 0;           // libcrypt's own choice for
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kPrefixMode = 0700;
 constexpr mode_t kOpenToOthers = 0077;
+constexpr mode_t kWritableByOthers = 0022;
 constexpr int kTempNameAttempts = 16;
 
 constexpr const char* kChangePrompt = "Change the screen saver password.";
@@ -43,9 +44,16 @@ struct StoredHash {
     std::string hash;
 };
 
+// A hash that someone else could have written proves nothing: the file must be the user's own and
+// closed to writing by anyone else.
+bool Trusted(const struct stat& st) {
+    return S_ISREG(st.st_mode) && st.st_uid == geteuid() && (st.st_mode & kWritableByOthers) == 0;
+}
+
 StoredHash ReadStoredHash() {
     StoredHash stored;
-    const int fd = open(PasswordFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    // Not blocking: a pipe in the file's place must not hang the check.
+    const int fd = open(PasswordFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
     if (fd < 0) {
         stored.state = errno == ENOENT ? StoredHash::State::None : StoredHash::State::Unreadable;
         return stored;
@@ -54,7 +62,7 @@ StoredHash ReadStoredHash() {
     struct stat st;
     char buffer[CRYPT_OUTPUT_SIZE + 1];
     ssize_t n = 0;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) n = read(fd, buffer, sizeof buffer);
+    if (fstat(fd, &st) == 0 && Trusted(st)) n = read(fd, buffer, sizeof buffer);
     close(fd);
     if (n <= 0 || static_cast<std::size_t>(n) > CRYPT_OUTPUT_SIZE) return stored;  // empty, or too long
     std::string text(buffer, static_cast<std::size_t>(n));

@@ -30,7 +30,7 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD reserved1, DWOR
 
 // Asks for the password in a dialog owned by the window and checks it. TRUE at once when no password
 // is set; TRUE when it matches; FALSE on a wrong password, on cancel, and when the stored hash cannot
-// be read.
+// be read or trusted (a file that is not the user's own, or that others may write).
 BOOL VerifyScreenSavePwd(HWND owner);
 
 }  // namespace platform

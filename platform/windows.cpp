@@ -23,9 +23,17 @@ constexpr int kMaxXSize = 32767;
 constexpr long kEventMask = KeyPressMask | KeyReleaseMask | ButtonPressMask | ButtonReleaseMask |
                             PointerMotionMask | ExposureMask | StructureNotifyMask | FocusChangeMask;
 
-// _MOTIF_WM_HINTS: five 32-bit fields; only the decorations are set here.
+// _MOTIF_WM_HINTS: five 32-bit fields (flags, functions, decorations, input mode, status). A fixed
+// single border is a caption bar with the system menu and the close box: no minimise or maximise box.
+constexpr unsigned long kMotifHintsFunctions = 1UL << 0;
 constexpr unsigned long kMotifHintsDecorations = 1UL << 1;
-constexpr unsigned long kMotifDecorationsAll = 1;
+constexpr unsigned long kMotifFunctionResize = 1UL << 1;
+constexpr unsigned long kMotifFunctionMove = 1UL << 2;
+constexpr unsigned long kMotifFunctionClose = 1UL << 5;
+constexpr unsigned long kMotifDecorBorder = 1UL << 1;
+constexpr unsigned long kMotifDecorResizeHandle = 1UL << 2;
+constexpr unsigned long kMotifDecorTitle = 1UL << 3;
+constexpr unsigned long kMotifDecorMenu = 1UL << 4;
 constexpr int kMotifHintsFields = 5;
 
 // _NET_WM_STATE client message actions and _NET_ACTIVE_WINDOW source: a normal application.
@@ -518,8 +526,12 @@ std::string GetWindowCaption(HWND hwnd) {
 
 void SetWindowBorder(HWND hwnd, Border border, bool resizable) {
     if (!DisplayOpen()) return;
-    unsigned long motif[kMotifHintsFields] = {kMotifHintsDecorations, 0,
-                                              border == Border::FixedSingle ? kMotifDecorationsAll : 0, 0, 0};
+    unsigned long motif[kMotifHintsFields] = {kMotifHintsDecorations, 0, 0, 0, 0};
+    if (border == Border::FixedSingle) {
+        motif[0] |= kMotifHintsFunctions;
+        motif[1] = kMotifFunctionMove | kMotifFunctionClose | (resizable ? kMotifFunctionResize : 0);
+        motif[2] = kMotifDecorBorder | kMotifDecorTitle | kMotifDecorMenu | (resizable ? kMotifDecorResizeHandle : 0);
+    }
     ErrorTrap trap;
     XChangeProperty(Dpy(), hwnd, Atoms()._MOTIF_WM_HINTS, Atoms()._MOTIF_WM_HINTS, 32, PropModeReplace,
                     reinterpret_cast<unsigned char*>(motif), kMotifHintsFields);

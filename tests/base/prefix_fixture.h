@@ -1,15 +1,22 @@
 // A fixture that points the layer's prefix at a fresh temporary folder for each test.
 #pragma once
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/expect_error.h"
@@ -37,6 +44,46 @@ private:
     std::optional<std::string> old_;
 };
 
+// While it lives, a reader that hangs on the pipe at the path (waiting for a writer) is set free after a
+// while, so a test fails instead of hanging.
+class PipeWatch {
+public:
+    explicit PipeWatch(std::string path) : path_(std::move(path)), thread_([this] { Watch(); }) {}
+    ~PipeWatch() {
+        {
+            std::lock_guard lock(mutex_);
+            done_ = true;
+        }
+        wake_.notify_all();
+        thread_.join();
+    }
+    bool HadToUnblock() const { return unblocked_; }
+
+private:
+    void Watch() {
+        std::unique_lock lock(mutex_);
+        for (std::chrono::milliseconds wait = kPatience; !wake_.wait_for(lock, wait, [this] { return done_; });
+             wait = kRetry) {
+            struct stat st;
+            if (lstat(path_.c_str(), &st) != 0 || !S_ISFIFO(st.st_mode)) return;
+            // Opening the writing end succeeds only while a reader waits on the other.
+            const int fd = open(path_.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd >= 0) {
+                unblocked_ = true;
+                close(fd);
+            }
+        }
+    }
+    static constexpr std::chrono::milliseconds kPatience{5000};
+    static constexpr std::chrono::milliseconds kRetry{50};
+    std::string path_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    bool done_ = false;
+    std::atomic<bool> unblocked_{false};
+    std::thread thread_;
+};
+
 class PrefixTest : public ::testing::Test {
 protected:
     // The prefix lies one level below the temporary folder, so a path that escaped it would land
@@ -45,11 +92,12 @@ protected:
     std::string prefix() const { return temp_.path() + "/prefix"; }
     std::string driveC() const { return prefix() + "/drive_c"; }
 
-    // Every path below the folder with its size (-1 for folders): what "changes nothing" compares.
+    // Every path below the folder with its size (-1 for folders, pipes and the like): what "changes
+    // nothing" compares.
     static std::set<std::pair<std::string, long long>> Snapshot(const std::string& folder) {
         std::set<std::pair<std::string, long long>> entries;
         for (const auto& e : std::filesystem::recursive_directory_iterator(folder)) {
-            entries.emplace(e.path().string(), e.is_directory() ? -1LL : static_cast<long long>(e.file_size()));
+            entries.emplace(e.path().string(), e.is_regular_file() ? static_cast<long long>(e.file_size()) : -1LL);
         }
         return entries;
     }

@@ -224,14 +224,19 @@ TEST_F(Registry, MissingOrForeignFilesAreEmptyHives) {
         {"no header", "[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"V\"=\"x\"\n"},
         {"another header", "REGEDIT5\n[HKEY_CURRENT_USER\\Control Panel\\Desktop]\n\"V\"=\"x\"\n"},
         {"a folder", std::nullopt},
+        {"a pipe", std::nullopt},
     };
+    const std::string hive = prefix() + "/user.reg";
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        std::filesystem::remove_all(prefix() + "/user.reg");
+        std::filesystem::remove_all(hive);
         if (c.content) UserHive(*c.content);
-        if (std::string(c.what) == "a folder") std::filesystem::create_directories(prefix() + "/user.reg");
+        if (std::string(c.what) == "a folder") std::filesystem::create_directories(hive);
+        if (std::string(c.what) == "a pipe") mkfifo(hive.c_str(), 0600);
+        const PipeWatch watch(hive);
         EXPECT_EQ(Query(platform::HKEY_CURRENT_USER, "Control Panel\\Desktop", "V").result, kMissing);
         EXPECT_EQ(Query(platform::HKEY_CURRENT_USER, "", "V").result, kMissing);
+        EXPECT_FALSE(watch.HadToUnblock()) << "reading the hive waited for a writer";
     }
 }
 

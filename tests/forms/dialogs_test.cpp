@@ -175,7 +175,8 @@ TEST_F(MessageBoxes, ALongPromptWrapsIntoSeveralLines) {
     };
     RunBox("Ekran Koruyucusu", 0, "Kısa", measure(shortBox));
     RunBox(longText, 0, "Uzun", measure(longBox));
-    EXPECT_LE(longBox.width, platform::Screen.PixelWidth() / 2) << "wrapped, not one wide line";
+    const platform::FontSpec boxFont{"MS Sans Serif", 8.25f, false, false};
+    EXPECT_LE(longBox.width, platform::MeasureText(boxFont, longText).width / 4) << "wrapped, not one wide line";
     EXPECT_GE(longBox.height, shortBox.height + 3 * 10) << "several lines high";
 }
 

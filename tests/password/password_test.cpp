@@ -232,11 +232,17 @@ TEST_F(Password, AFileThatCannotBeTrustedLocksAndIsNeverOverwritten) {
         {"empty", [&] { WriteHost(PasswordFile(), ""); }},
         {"a link to a hash", [&] { std::filesystem::create_symlink(prefix() + "/elsewhere", PasswordFile()); }},
         {"a folder", [&] { std::filesystem::create_directory(PasswordFile()); }},
+        {"a hash others may write", [&] {
+             WriteHost(PasswordFile(), hash);
+             chmod(PasswordFile().c_str(), 0620);
+         }},
+        {"a pipe", [&] { mkfifo(PasswordFile().c_str(), 0600); }},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(PasswordFile());
         c.make();
+        const basetest::PipeWatch pipeWatch(PasswordFile());
         const auto before = Snapshot(prefix());
         bool dialogShowed = true;
         EXPECT_EQ(WithoutDialog([] { return platform::VerifyScreenSavePwd(0); }, &dialogShowed), platform::FALSE);
@@ -245,6 +251,7 @@ TEST_F(Password, AFileThatCannotBeTrustedLocksAndIsNeverOverwritten) {
                   platform::ERROR_INTERNAL_ERROR);
         EXPECT_FALSE(dialogShowed);
         EXPECT_EQ(Snapshot(prefix()), before);
+        EXPECT_FALSE(pipeWatch.HadToUnblock()) << "reading the file waited for a writer";
     }
 }
 

@@ -299,10 +299,13 @@ TEST_F(Preview, HostGoneOrNeverThereEndsTheProgram) {
     const std::vector<std::string> noHost[] = {{"/p"}, {"/P:42"}, {"/p", "-5"}};
     for (const auto& args : noHost) {
         SCOPED_TRACE(args.back());
-        const auto started = Clock::now();
         auto program = StartProgram(args);
+        // Timed from the load (the hidden window with the caption shows up), not from the start, which
+        // takes its own while on a slow machine.
+        testsupport::WaitFor([&] { return client_.FindByCaption(kCaption) != 0 || !program->Running(); });
+        const auto loaded = Clock::now();
         EXPECT_EQ(program->Wait(5000ms), 0) << program->Stderr();
-        EXPECT_LT(Clock::now() - started, 2000ms);
+        EXPECT_LT(Clock::now() - loaded, 1500ms);
         EXPECT_EQ(client_.FindByCaption(kCaption), 0u);
     }
 }

@@ -262,10 +262,11 @@ TEST_F(StartUp, ViewerDoesNotStartWhileAWindowWithTheCaptionExists) {
         EXPECT_EQ(viewer->Wait(5000ms), 0);
         EXPECT_TRUE(watch.Mapped().empty());
     }
-    // Once no such window exists, the viewer starts (and meets the missing GLX).
+    // Once no such window exists, the viewer starts (and meets the missing GLX). The server drops the
+    // windows of a client that has gone in its own time.
     {
         OtherClient client;
-        ASSERT_EQ(client.FindByCaption(kCaption), 0u);
+        ASSERT_TRUE(testsupport::WaitFor([&] { return client.FindByCaption(kCaption) == 0; }));
         auto viewer = StartProgram({"/s"});
         EXPECT_TRUE(testsupport::WaitFor([&] { return client.FindByCaption(kFatalTitle) != 0; }));
         EXPECT_TRUE(viewer->Running());

@@ -81,7 +81,14 @@ TEST_F(WindowHintsTest, BorderlessAndFixedSingleWindows) {
     platform::SetWindowBorder(fixed, platform::Border::FixedSingle, false);
     motif = Read(fixed, "_MOTIF_WM_HINTS");
     ASSERT_GE(motif.longs.size(), 3u);
-    EXPECT_NE(motif.longs[2], 0);
+    // A caption bar with the system menu and the close box; neither a minimise nor a maximise box.
+    constexpr long kFunctionsGiven = 1, kResize = 2, kMove = 4, kMinimise = 8, kMaximise = 16, kClose = 32;
+    constexpr long kDecorAll = 1, kTitle = 8, kMenu = 16, kMinimiseBox = 32, kMaximiseBox = 64;
+    EXPECT_EQ(motif.longs[2] & (kTitle | kMenu), kTitle | kMenu);
+    EXPECT_EQ(motif.longs[2] & (kDecorAll | kMinimiseBox | kMaximiseBox), 0) << "no minimise or maximise box";
+    EXPECT_EQ(motif.longs[0] & kFunctionsGiven, kFunctionsGiven);
+    EXPECT_EQ(motif.longs[1] & (kMove | kClose), kMove | kClose);
+    EXPECT_EQ(motif.longs[1] & (kResize | kMinimise | kMaximise), 0);
     platform::MoveWindow(fixed, 0, 0, 320, 240);
     XSync(platform::Dpy(), False);
     XSizeHints hints{};
