@@ -156,6 +156,7 @@ LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
         if (InButton(box, lParam)) box.closed = true;
         break;
     case WM_CLOSE:
+    case WM_DESTROY:  // destroyed by another client
         box.closed = true;
         break;
     default:
@@ -422,7 +423,8 @@ LRESULT SecretDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CHAR: OnCharacter(d, wParam); break;
     case WM_LBUTTONDOWN:
     case WM_LBUTTONUP: OnClick(d, msg, lParam); break;
-    case WM_CLOSE: d.outcome = SecretDialog::Outcome::Cancel; break;
+    case WM_CLOSE:
+    case WM_DESTROY: d.outcome = SecretDialog::Outcome::Cancel; break;
     default: break;
     }
     return 0;

@@ -681,6 +681,10 @@ LRESULT Form::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_CLOSE:
         Unload();
         return 0;
+    case WM_DESTROY:
+        // Another client destroyed the window: the form is gone with it, and no event can run on it.
+        if (loaded_) DestroyWindows();
+        return 0;
     case WM_PAINT:
         XClearWindow(Dpy(), Xid(hwnd_));
         DrawLabelsOf(*this);

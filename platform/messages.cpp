@@ -262,6 +262,8 @@ void Translate(XEvent& ev) {
         break;
     case DestroyNotify: {
         const auto hwnd = static_cast<HWND>(ev.xdestroywindow.window);
+        // Still known here only when another client destroyed it: its procedure hears of it once.
+        if (IsOwnWindow(hwnd)) SendMessageA(hwnd, WM_DESTROY, 0, 0);
         NoteWindowDestroyed(hwnd);
         std::erase(ls.paintPending, hwnd);
         break;

@@ -50,6 +50,7 @@ constexpr std::int32_t HandleIndex(std::uint8_t tag, std::int32_t handle) {
 }
 
 // Messages.
+constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SIZE = 0x0005;         // wParam SIZE_RESTORED, lParam width (low) and height (high)
 constexpr UINT WM_ACTIVATE = 0x0006;
 constexpr UINT WM_PAINT = 0x000F;

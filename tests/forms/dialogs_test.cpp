@@ -113,6 +113,17 @@ TEST_F(MessageBoxes, ACloseRequestClosesItAndTheTitleDefaultsToTheAppTitle) {
     platform::App.Title.clear();
 }
 
+TEST_F(MessageBoxes, ABoxThatAnotherClientDestroysReturns) {
+    testsupport::OtherClient other;
+    const Driven d = RunBox("Oluştu", 0, "", [&](Window box) {
+        XDestroyWindow(other.dpy(), box);
+        XSync(other.dpy(), False);
+        return true;
+    });
+    EXPECT_FALSE(d.gaveUp);
+    EXPECT_EQ(d.result, platform::vbOK);
+}
+
 TEST_F(MessageBoxes, AClickOnOkClosesTheBox) {
     testsupport::OtherClient other;
     const Driven d = RunBox("Tamam mı?", 0, "Soru", [&](Window box) {

@@ -146,6 +146,24 @@ TEST_F(FormEvents, CloseRequestFromAnotherClientUnloadsTheFormButNotAControl) {
     EXPECT_EQ(box.hWnd(), 0);
 }
 
+TEST_F(FormEvents, AFormWhoseWindowAnotherClientDestroysIsGoneAndEndsTheLoop) {
+    LoggingForm form;
+    PictureBox box{form, form};
+    box.Move(0, 0, 600, 600);
+    form.Show();
+    ASSERT_TRUE(PumpUntil([&] { return form.log.size() >= 3; }));
+    const auto before = form.log.size();
+    testsupport::OtherClient other;
+    XDestroyWindow(other.dpy(), Xid(form.hWnd()));
+    XSync(other.dpy(), False);
+    ASSERT_TRUE(PumpUntil([&] { return !form.Loaded(); }));
+    // It may hear that it lost the focus on the way; no unload runs on a window that is gone.
+    const Events after(form.log.begin() + static_cast<std::ptrdiff_t>(before), form.log.end());
+    EXPECT_TRUE(after.empty() || after == Events{"Deactivate"}) << testing::PrintToString(after);
+    EXPECT_EQ(box.hWnd(), 0);
+    platform::RunWhileFormsLoaded();  // returns at once: nothing is left loaded
+}
+
 TEST_F(FormEvents, DeactivateWhenAnotherClientTakesTheFocus) {
     LoggingForm form;
     form.Show();
