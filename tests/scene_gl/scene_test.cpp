@@ -32,29 +32,10 @@ using Polygon = std::vector<CapturedVertex>;
 // Runs Objekt in feedback mode under an orthographic view of +-9000 units that leaves every model
 // point inside the view volume, and turns the window coordinates back into model coordinates.
 std::vector<Polygon> CaptureSphere() {
-    constexpr double kHalfExtent = 9000;
-    constexpr int kViewport = 1800;
-    glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
-    glViewport(0, 0, kViewport, kViewport);
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-kHalfExtent, kHalfExtent, -kHalfExtent, kHalfExtent, -kHalfExtent, kHalfExtent);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
-
+    constexpr double kHalfExtent = kFeedbackHalfExtent;
+    constexpr int kViewport = kFeedbackViewport;
     std::vector<GLfloat> buffer(1 << 20);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR_TEXTURE, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    Viewer().Objekt();
-    const GLint used = glRenderMode(GL_RENDER);
-
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    glPopAttrib();
+    const GLint used = RunInFeedback(GL_3D_COLOR_TEXTURE, buffer, [] { Viewer().Objekt(); });
 
     EXPECT_GT(used, 0) << "feedback buffer overflowed or nothing was drawn";
     constexpr int kFloatsPerVertex = 3 + 4 + 4;

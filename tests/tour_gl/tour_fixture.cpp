@@ -37,24 +37,9 @@ bool Near(const Matrix& a, const Matrix& b) {
 // True when replaying list 1 sends any polygon, that is when it holds the sphere and not the bare clear.
 // Under an orthographic view wide enough for the whole sphere, so that nothing is clipped away.
 bool ListOneDrawsPolygons() {
-    constexpr double kHalfExtent = 9000;
-    glMatrixMode(GL_PROJECTION);
-    glPushMatrix();
-    glLoadIdentity();
-    glOrtho(-kHalfExtent, kHalfExtent, -kHalfExtent, kHalfExtent, -kHalfExtent, kHalfExtent);
-    glMatrixMode(GL_MODELVIEW);
-    glPushMatrix();
-    glLoadIdentity();
     std::vector<GLfloat> buffer(64);
-    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D, buffer.data());
-    glRenderMode(GL_FEEDBACK);
-    glCallList(1);
-    const GLint used = glRenderMode(GL_RENDER);  // -1: overflowed, which takes polygons too
-    glMatrixMode(GL_MODELVIEW);
-    glPopMatrix();
-    glMatrixMode(GL_PROJECTION);
-    glPopMatrix();
-    return used != 0;
+    // -1: the buffer overflowed, which takes polygons too.
+    return RunInFeedback(GL_3D, buffer, [] { glCallList(1); }) != 0;
 }
 
 // The colour at the centre of the drawing surface as the screen shows it, read by another client.

@@ -108,6 +108,31 @@ void Settle() {
     XSync(platform::Dpy(), False);
 }
 
+int RunInFeedback(unsigned feedbackType, std::vector<float>& buffer, const std::function<void()>& draw) {
+    glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
+    glViewport(0, 0, kFeedbackViewport, kFeedbackViewport);
+    glMatrixMode(GL_PROJECTION);
+    glPushMatrix();
+    glLoadIdentity();
+    glOrtho(-kFeedbackHalfExtent, kFeedbackHalfExtent, -kFeedbackHalfExtent, kFeedbackHalfExtent,
+            -kFeedbackHalfExtent, kFeedbackHalfExtent);
+    glMatrixMode(GL_MODELVIEW);
+    glPushMatrix();
+    glLoadIdentity();
+
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), feedbackType, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    draw();
+    const GLint used = glRenderMode(GL_RENDER);
+
+    glMatrixMode(GL_MODELVIEW);
+    glPopMatrix();
+    glMatrixMode(GL_PROJECTION);
+    glPopMatrix();
+    glPopAttrib();
+    return used;
+}
+
 Frame GrabSurface() {
     glFinish();
     XSync(platform::Dpy(), False);

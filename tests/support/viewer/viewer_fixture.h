@@ -3,6 +3,7 @@
 // and the view's expected geometry computed here from the sphere's layout alone.
 #pragma once
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,6 +47,14 @@ struct Frame {
     Rgb At(int x, int yFromTop) const { return pixels[static_cast<std::size_t>(yFromTop) * width + x]; }
 };
 Frame GrabSurface();
+
+// Runs draw in OpenGL's feedback mode under an orthographic view of +-kFeedbackHalfExtent units in x, y and
+// z (the whole sphere at any scale up to 1.1) on a kFeedbackViewport-pixel square viewport, with the
+// model-view matrix at identity; everything is put back afterwards. Returns what glRenderMode reported:
+// the floats written, or -1 when the buffer overflowed.
+constexpr double kFeedbackHalfExtent = 9000;
+constexpr int kFeedbackViewport = 1800;
+int RunInFeedback(unsigned feedbackType, std::vector<float>& buffer, const std::function<void()>& draw);
 
 // The pattern cell whose colour is nearest; colourDistance receives how far it was.
 std::pair<int, int> NearestCell(Rgb colour, int* colourDistance = nullptr);
