@@ -25,20 +25,19 @@ build() {
   cmake --build "$dir" -j "$(nproc)" "$@"
 }
 
-# Starts a private Xvfb on a free display number and exports DISPLAY; XVFB_PID holds its pid.
+# Starts a private Xvfb and exports DISPLAY; XVFB_PID holds its pid. The server picks a free display number
+# itself (-displayfd) and reports it once it listens, so two jobs starting at once never share or steal one.
 start_xvfb() {
-  local n
-  for n in $(seq 90 140); do
-    [ -e "/tmp/.X$n-lock" ] || [ -e "/tmp/.X11-unix/X$n" ] && continue
-    Xvfb ":$n" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-    XVFB_PID=$!
-    local i
-    for i in $(seq 1 50); do
-      [ -e "/tmp/.X11-unix/X$n" ] && { export DISPLAY=":$n"; return 0; }
-      kill -0 "$XVFB_PID" 2>/dev/null || break
-      sleep 0.1
-    done
-  done
-  echo "could not start Xvfb" >&2
-  return 1
+  local fifo n=""
+  fifo="$(mktemp -u "${TMPDIR:-/tmp}/tavirmo-xvfb.XXXXXX")"
+  mkfifo "$fifo"
+  Xvfb -displayfd 3 -screen 0 "${TAVIRMO_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  XVFB_PID=$!
+  read -r -t 30 n <"$fifo" || true
+  rm -f "$fifo"
+  if [ -z "$n" ] || ! kill -0 "$XVFB_PID" 2>/dev/null; then
+    echo "could not start Xvfb" >&2
+    return 1
+  fi
+  export DISPLAY=":$n"
 }
