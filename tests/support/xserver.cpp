@@ -3,6 +3,7 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/stat.h>
@@ -120,41 +121,49 @@ Window OtherClient::FindByCaption(const std::string& caption) {
 }
 
 PrivateXvfb::PrivateXvfb(const std::vector<std::string>& extraArgs) {
-    for (int n = 150; n < 250; ++n) {
-        const std::string number = std::to_string(n);
-        const std::string lock = std::string("/tmp/.X").append(number).append("-lock");
-        const std::string sock = std::string("/tmp/.X11-unix/X").append(number);
-        if (access(lock.c_str(), F_OK) == 0 || access(sock.c_str(), F_OK) == 0) continue;
-        name_ = std::string(":").append(number);
-        std::vector<std::string> args = {"Xvfb", name_, "-screen", "0", "1024x768x24", "-nolisten", "tcp"};
-        args.insert(args.end(), extraArgs.begin(), extraArgs.end());
-        pid_ = fork();
-        if (pid_ == 0) {
-            int null = open("/dev/null", O_RDWR);
-            dup2(null, 1);
-            dup2(null, 2);
-            std::vector<char*> argv;
-            for (auto& a : args) argv.push_back(a.data());
-            argv.push_back(nullptr);
-            execvp("Xvfb", argv.data());
-            _exit(127);
-        }
-        // Another test program may have picked the same number a moment earlier: the socket is then the
-        // other server's, and ours gives up. The server whose process the lock file names is the one.
-        const auto ours = [&] {
-            long holder = 0;
-            return access(sock.c_str(), F_OK) == 0 && (std::ifstream(lock) >> holder) && holder == pid_;
-        };
-        bool exited = false;
-        const auto lost = [&] { return exited = waitpid(pid_, nullptr, WNOHANG) == pid_; };
-        if (WaitFor([&] { return ours() || lost(); }, 5000ms) && ours()) return;
-        if (!exited) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-        pid_ = -1;
+    // The server picks a free display number itself and writes it to the pipe once it listens
+    // (-displayfd), so two test programs starting servers at once never share or steal one.
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    std::vector<std::string> args = {"Xvfb", "-displayfd", std::to_string(ready[1]), "-screen", "0",
+                                     "1024x768x24", "-nolisten", "tcp"};
+    args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+    pid_ = fork();
+    if (pid_ == 0) {
+        fcntl(ready[1], F_SETFD, 0);  // the server inherits the writing end
+        int null = open("/dev/null", O_RDWR);
+        dup2(null, 1);
+        dup2(null, 2);
+        std::vector<char*> argv;
+        for (auto& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        execvp("Xvfb", argv.data());
+        _exit(127);
     }
-    name_.clear();
+    close(ready[1]);
+    // The number ends with a newline; end of file means the server gave up.
+    std::string number;
+    const auto deadline = std::chrono::steady_clock::now() + 30s;
+    while (pid_ > 0 && number.find('\n') == std::string::npos) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        pollfd p{ready[0], POLLIN, 0};
+        char buf[16];
+        ssize_t n = 0;
+        if (left.count() <= 0 || poll(&p, 1, static_cast<int>(left.count())) <= 0 ||
+            (n = read(ready[0], buf, sizeof buf)) <= 0)
+            break;
+        number.append(buf, static_cast<std::size_t>(n));
+    }
+    close(ready[0]);
+    if (pid_ > 0 && number.find('\n') != std::string::npos) {
+        name_ = std::string(":").append(number, 0, number.find('\n'));
+        return;
+    }
+    if (pid_ > 0) {
+        kill(pid_, SIGTERM);
+        waitpid(pid_, nullptr, 0);
+    }
+    pid_ = -1;
 }
 
 PrivateXvfb::~PrivateXvfb() {
@@ -219,7 +228,7 @@ bool Child::Running() {
 void Child::Kill() {
     if (reaped_ || pid_ <= 0) return;
     kill(pid_, SIGKILL);
-    Wait(5000ms);
+    Wait();
 }
 
 std::string Child::Stderr() {
