@@ -74,7 +74,7 @@ private:
             }
         }
     }
-    static constexpr std::chrono::milliseconds kPatience{5000};
+    static constexpr std::chrono::milliseconds kPatience{10000};
     static constexpr std::chrono::milliseconds kRetry{50};
     std::string path_;
     std::mutex mutex_;

@@ -40,7 +40,7 @@ bool HasFocus(Display* dpy, Window w) {
 }
 
 // Runs MsgBox while a timer hands the showing box to `drive` until drive reports it has acted; gives up
-// (closing the box itself) after a few seconds so a failing test cannot hang.
+// (closing the box itself) after a deadline that only a hang misses, so a failing test cannot hang.
 struct Driven {
     int result = 0;
     bool acted = false;
@@ -50,11 +50,11 @@ struct Driven {
 Driven RunBox(std::string_view prompt, int style, std::string_view title,
               const std::function<bool(Window)>& drive) {
     Driven d;
-    int ticks = 0;
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
     const platform::TimerId timer = platform::CreateTimer([&] {
         const Window box = static_cast<Window>(platform::CurrentMessageBoxWindow());
         if (box == 0) return;
-        if (++ticks > 300) {
+        if (std::chrono::steady_clock::now() > deadline) {
             d.gaveUp = true;
             platform::SendMessageA(static_cast<platform::HWND>(box), platform::WM_CLOSE, 0, 0);
             return;

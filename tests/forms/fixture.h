@@ -13,6 +13,7 @@
 #include "platform/fonts.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
+#include "platform/timers.h"
 #include "platform/windows.h"
 #include "support/xserver.h"
 // Xlib last: its None macro clashes with the runtime's enums.
@@ -33,8 +34,9 @@ protected:
     void TearDown() override { platform::DoEvents(); }
 };
 
-// Runs the runtime's message loop until the predicate holds or the time is up.
-inline bool PumpUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 3000ms) {
+// Runs the runtime's message loop until the predicate holds or the time is up (a deadline that only a
+// hang misses).
+inline bool PumpUntil(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 10000ms) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     while (true) {
         platform::DoEvents();
@@ -44,9 +46,23 @@ inline bool PumpUntil(const std::function<bool()>& predicate, std::chrono::milli
     }
 }
 
-// Runs the loop for a while, whatever happens.
-inline void PumpFor(std::chrono::milliseconds span) {
-    PumpUntil([] { return false; }, span);
+// Waits until everything the server sent so far has been handled and the server has done what the
+// handlers asked of it: where a test looks for something that must not have happened.
+inline void Settle() {
+    XSync(platform::Dpy(), False);
+    platform::DoEvents();
+    XSync(platform::Dpy(), False);
+}
+
+// Runs the loop until a timer of the given interval, started now, has fired: by then any running timer
+// with a shorter interval has had its chance to fire too.
+inline bool PumpPastInterval(unsigned intervalMs) {
+    bool fired = false;
+    const platform::TimerId marker = platform::CreateTimer([&] { fired = true; });
+    platform::StartTimer(marker, intervalMs);
+    const bool reached = PumpUntil([&] { return fired; });
+    platform::DestroyTimer(marker);
+    return reached;
 }
 
 // One pixel of a window as 0xRRGGBB, read by another client.

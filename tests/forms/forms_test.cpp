@@ -49,7 +49,7 @@ TEST_F(FormEvents, ShowLoadsThenResizesThenActivatesOnFocus) {
     EXPECT_EQ(form.log, (Events{"Load", "Resize"})) << "Load and Resize are raised inside Show";
     ASSERT_TRUE(PumpUntil([&] { return form.log.size() >= 3; }));
     EXPECT_EQ(form.log, (Events{"Load", "Resize", "Activate"}));
-    PumpFor(100ms);
+    Settle();
     EXPECT_EQ(form.log.size(), 3u) << "the server's reports of the form's own size raise nothing more";
 }
 
@@ -91,7 +91,7 @@ TEST_F(FormEvents, SizeChangesInLoadRaiseResizeAtOnceAndZeroStaysZero) {
     const float sh = static_cast<float>(platform::Screen.PixelHeight());
     using Size = std::pair<float, float>;
     EXPECT_EQ(form.resizes, (std::vector<Size>{{300, 0}, {0, 0}, {sw, sh}}));
-    PumpFor(100ms);
+    Settle();
     EXPECT_EQ(form.resizes.size(), 3u) << "the server's late report of the 1-pixel size is the form's own";
     EXPECT_EQ(form.Height(), platform::Screen.Height());
 }
@@ -137,7 +137,7 @@ TEST_F(FormEvents, CloseRequestFromAnotherClientUnloadsTheFormButNotAControl) {
     ASSERT_TRUE(PumpUntil([&] { return form.log.size() >= 3; }));
     testsupport::OtherClient other;
     SendCloseRequest(other.dpy(), box.hWnd());
-    PumpFor(100ms);
+    Settle();
     EXPECT_TRUE(form.Loaded()) << "a close request to a control is not answered";
     EXPECT_NE(box.hWnd(), 0);
     SendCloseRequest(other.dpy(), form.hWnd());
@@ -334,19 +334,19 @@ TEST_F(FormEvents, TimersTickOnlyWhileTheirFormIsLoaded) {
     int ticks = 0;
     timer.OnTimer = [&] { ++ticks; };
     timer.SetInterval(10);
-    PumpFor(60ms);
+    ASSERT_TRUE(PumpPastInterval(60));
     EXPECT_EQ(ticks, 0) << "not loaded yet";
     form.Load();
     ASSERT_TRUE(PumpUntil([&] { return ticks >= 3; }));
     timer.SetEnabled(false);
     int atDisable = ticks;
-    PumpFor(60ms);
+    ASSERT_TRUE(PumpPastInterval(60));
     EXPECT_EQ(ticks, atDisable);
     timer.SetEnabled(true);
     ASSERT_TRUE(PumpUntil([&] { return ticks > atDisable; }));
     form.Unload();
     const int atUnload = ticks;
-    PumpFor(60ms);
+    ASSERT_TRUE(PumpPastInterval(60));
     EXPECT_EQ(ticks, atUnload);
 }
 

@@ -30,8 +30,6 @@ namespace {
 
 constexpr const char* kCaption = "Tavirmo Ekran Koruyucusu";
 
-using Clock = std::chrono::steady_clock;
-
 constexpr unsigned long kHostGreen = 0x00FF00;   // the pixel value on the 24-bit TrueColor screen
 
 // Xvfb starts afresh whenever its last client leaves, and refuses connections meanwhile; one client stays
@@ -216,7 +214,7 @@ TEST_F(Preview, PanelShowsItsCaptionsInTheHostsTopLeftCorner) {
         }
         XDestroyWindow(client_.dpy(), host);
         XSync(client_.dpy(), False);
-        EXPECT_EQ(program->Wait(5000ms), 0);
+        EXPECT_EQ(program->Wait(), 0);
     }
 }
 
@@ -242,7 +240,7 @@ TEST_F(Preview, PanelRepaintsWhenTheHostIsUncovered) {
     XDestroyWindow(client_.dpy(), cover);
     XDestroyWindow(client_.dpy(), host);
     XSync(client_.dpy(), False);
-    EXPECT_EQ(program->Wait(5000ms), 0);
+    EXPECT_EQ(program->Wait(), 0);
 }
 
 TEST_F(Preview, CloseRequestTakesThePictureBackAndEndsTheProgram) {
@@ -255,11 +253,8 @@ TEST_F(Preview, CloseRequestTakesThePictureBackAndEndsTheProgram) {
     XSelectInput(client_.dpy(), picture, StructureNotifyMask);
     XSync(client_.dpy(), False);
 
-    const auto sent = Clock::now();
     testsupport::SendCloseRequest(client_.dpy(), picture);
-    EXPECT_EQ(program->Wait(5000ms), 0);
-    const auto took = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - sent);
-    EXPECT_LT(took, 2000ms);   // the next tick of the 400 ms watch
+    EXPECT_EQ(program->Wait(), 0);   // the next tick of the watch ends it
 
     // The picture went back into the hidden window first; only the end of the program destroyed it.
     std::vector<int> events;
@@ -289,23 +284,17 @@ TEST_F(Preview, HostGoneOrNeverThereEndsTheProgram) {
         const Window host = MakeHost(20, 30, 100, 80);
         auto program = StartPreview(host);
         ASSERT_NE(WaitForPicture(host), 0u);
-        const auto gone = Clock::now();
         XDestroyWindow(client_.dpy(), host);
         XSync(client_.dpy(), False);
-        EXPECT_EQ(program->Wait(5000ms), 0);
-        EXPECT_LT(Clock::now() - gone, 2000ms);
+        EXPECT_EQ(program->Wait(), 0);
     }
-    // No window behind the number (none at all: 0), so the first tick of the watch ends the preview.
+    // No window behind the number (none at all: 0). How many ticks of the watch it takes is counted in a
+    // copy of this process below.
     const std::vector<std::string> noHost[] = {{"/p"}, {"/P:42"}, {"/p", "-5"}};
     for (const auto& args : noHost) {
         SCOPED_TRACE(args.back());
         auto program = StartProgram(args);
-        // Timed from the load (the hidden window with the caption shows up), not from the start, which
-        // takes its own while on a slow machine.
-        testsupport::WaitFor([&] { return client_.FindByCaption(kCaption) != 0 || !program->Running(); });
-        const auto loaded = Clock::now();
-        EXPECT_EQ(program->Wait(5000ms), 0) << program->Stderr();
-        EXPECT_LT(Clock::now() - loaded, 1500ms);
+        EXPECT_EQ(program->Wait(), 0) << program->Stderr();
         EXPECT_EQ(client_.FindByCaption(kCaption), 0u);
     }
 }
@@ -319,7 +308,7 @@ TEST_F(Preview, FullScreenStartFindsTheHiddenPreviewWindow) {
     XSelectInput(watcher.dpy(), DefaultRootWindow(watcher.dpy()), SubstructureNotifyMask);
     XSync(watcher.dpy(), False);
     auto viewer = StartProgram({"/s"});
-    EXPECT_EQ(viewer->Wait(5000ms), 0);
+    EXPECT_EQ(viewer->Wait(), 0);
     XSync(watcher.dpy(), False);
     int mapped = 0;
     while (XPending(watcher.dpy())) {
@@ -332,7 +321,7 @@ TEST_F(Preview, FullScreenStartFindsTheHiddenPreviewWindow) {
 
     XDestroyWindow(client_.dpy(), host);
     XSync(client_.dpy(), False);
-    EXPECT_EQ(preview->Wait(5000ms), 0);
+    EXPECT_EQ(preview->Wait(), 0);
 }
 
 // --- the procedures, in a forked copy of this process ------------------------------------------------
@@ -354,6 +343,15 @@ platform::LRESULT Recorder(platform::HWND window, platform::UINT message, platfo
     return kRecorderResult;
 }
 platform::LRESULT OtherProc(platform::HWND, platform::UINT, platform::WPARAM, platform::LPARAM) { return 0; }
+
+// Counts the ticks of the preview window's watch from now on.
+void CountWatchTicks(FrmOnizlemeWindow& form, int& ticks) {
+    const auto watch = form.Timer1.OnTimer;
+    form.Timer1.OnTimer = [watch, &ticks] {
+        ++ticks;
+        watch();
+    };
+}
 
 struct HookReport {
     bool opened = false;
@@ -455,7 +453,7 @@ struct LoadReport {
     // After the message loop.
     bool unloaded = false;
     bool keptCleared = false;
-    long loopMs = 0;
+    int watchTicks = 0;
 };
 
 TEST(PreviewProcedures, LoadSizesThePictureFromTheRoundedTwipsAndCloseDetachesIt) {
@@ -503,10 +501,8 @@ TEST(PreviewProcedures, LoadSizesThePictureFromTheRoundedTwipsAndCloseDetachesIt
             r.pictureExists = platform::IsWindow(picture) != 0;
             r.stillLoaded = form.Loaded();
 
-            const auto start = Clock::now();
+            CountWatchTicks(form, r.watchTicks);
             platform::RunWhileFormsLoaded();
-            r.loopMs = static_cast<long>(
-                std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - start).count());
             r.unloaded = !form.Loaded();
             r.keptCleared = KeptPreviewProc == 0;
             channel.Send(r);
@@ -533,7 +529,44 @@ TEST(PreviewProcedures, LoadSizesThePictureFromTheRoundedTwipsAndCloseDetachesIt
 
         EXPECT_TRUE(r.unloaded);
         EXPECT_TRUE(r.keptCleared);
-        EXPECT_LE(r.loopMs, 1000);
+        EXPECT_EQ(r.watchTicks, 1) << "the first tick of the watch unloads";
+        EXPECT_EQ(copy.Wait(), 0);
+    }
+}
+
+// A host that goes away, or none at all: the first tick of the watch unloads the preview window.
+TEST(PreviewProcedures, TheWatchUnloadsOnItsFirstTickWhenThereIsNoHost) {
+    OtherClient host;
+    const struct {
+        const char* what;
+        std::string handle;
+        bool destroyHost;
+    } cases[] = {
+        {"host destroyed", std::to_string(host.MakeWindow(10, 10, 100, 80)), true},
+        {"handle 0", "0", false},
+        {"no such window", "-5", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        Forked copy([&](const testsupport::Channel& channel) {
+            std::string name = "tavirmo", mode = "/P", handle = c.handle;
+            char* argv[] = {name.data(), mode.data(), handle.data()};
+            platform::SetCommandLine(3, argv);
+            if (!platform::OpenDisplay()) _exit(2);
+            EkranKoruYordam::Main();
+            FrmOnizlemeWindow& form = FrmÖnizleme();
+            if (c.destroyHost) {
+                XDestroyWindow(platform::Dpy(), static_cast<Window>(std::stoul(c.handle)));
+                XSync(platform::Dpy(), False);
+            }
+            int ticks = 0;
+            CountWatchTicks(form, ticks);
+            platform::RunWhileFormsLoaded();
+            channel.Send(ticks);
+        });
+        const auto ticks = copy.Receive<int>();
+        ASSERT_TRUE(ticks.has_value());
+        EXPECT_EQ(*ticks, 1);
         EXPECT_EQ(copy.Wait(), 0);
     }
 }

@@ -246,7 +246,7 @@ TEST_F(StartUp, ViewerDoesNotStartWhileAWindowWithTheCaptionExists) {
         }));
         MapWatch watch(client);
         auto viewer = StartProgram({"/s"});
-        EXPECT_EQ(viewer->Wait(5000ms), 0);
+        EXPECT_EQ(viewer->Wait(), 0);
         EXPECT_TRUE(watch.Mapped().empty());
         EXPECT_EQ(client.FindByCaption(kFatalTitle), 0u);
         EXPECT_TRUE(settings->Running());
@@ -259,7 +259,7 @@ TEST_F(StartUp, ViewerDoesNotStartWhileAWindowWithTheCaptionExists) {
         XSync(client.dpy(), False);
         MapWatch watch(client);
         auto viewer = StartProgram({});
-        EXPECT_EQ(viewer->Wait(5000ms), 0);
+        EXPECT_EQ(viewer->Wait(), 0);
         EXPECT_TRUE(watch.Mapped().empty());
     }
     // Once no such window exists, the viewer starts (and meets the missing GLX). The server drops the
@@ -280,7 +280,7 @@ TEST_F(StartUp, BadHandleOrNoDisplayEndsWithOneLineAndNoWindow) {
         OtherClient client;
         MapWatch watch(client);
         auto program = StartProgram(args);
-        EXPECT_EQ(program->Wait(5000ms), 1);
+        EXPECT_EQ(program->Wait(), 1);
         const std::string err = program->Stderr();
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
         EXPECT_TRUE(watch.Mapped().empty());
@@ -288,7 +288,7 @@ TEST_F(StartUp, BadHandleOrNoDisplayEndsWithOneLineAndNoWindow) {
     }
 
     Child noDisplay(testsupport::ProgramPath(), {"/s"}, {{"DISPLAY", ""}});
-    EXPECT_EQ(noDisplay.Wait(5000ms), 1);
+    EXPECT_EQ(noDisplay.Wait(), 1);
     const std::string err = noDisplay.Stderr();
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
 }
@@ -323,7 +323,7 @@ TEST_F(StartUp, SettingsWindowRunsUntilClosed) {
     EXPECT_TRUE(settings->Running());
 
     testsupport::SendCloseRequest(client.dpy(), window);
-    EXPECT_EQ(settings->Wait(5000ms), 0);
+    EXPECT_EQ(settings->Wait(), 0);
 }
 
 }  // namespace

@@ -13,8 +13,9 @@ namespace testsupport {
 
 using namespace std::chrono_literals;
 
-// Polls the predicate every few milliseconds until it holds or the time is up.
-bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 5000ms);
+// Polls the predicate every few milliseconds until it holds or the time is up. The default deadline is
+// one that only a hang misses, however loaded the machine.
+bool WaitFor(const std::function<bool()>& predicate, std::chrono::milliseconds timeout = 10000ms);
 
 // Sends a WM_PROTOCOLS client message (WM_DELETE_WINDOW, WM_TAKE_FOCUS, ...) to a window, as a window
 // manager or a host would, and waits until the server has it.
@@ -43,8 +44,9 @@ private:
     Display* dpy_ = nullptr;
 };
 
-// A private X server (Xvfb) on a free display number, started with extra arguments and stopped on
-// destruction, for tests that need a server of their own (without GLX, for example).
+// A private X server (Xvfb) on a display number it picks itself, 1024 x 768 unless the extra arguments
+// give another screen, stopped on destruction, for tests that need a server of their own (without GLX,
+// for example).
 class PrivateXvfb {
 public:
     explicit PrivateXvfb(const std::vector<std::string>& extraArgs = {});

@@ -330,13 +330,21 @@ TEST_F(TourTest, TheRealTimersRunTheTourAndTakeTheNoticeAwayOnce) {
     };
     viewer.Timer1.SetEnabled(true);
     viewer.Timer2.SetEnabled(true);
-    platform::RunMessageLoop([&] { return Clock::now() - start < 6500ms; });
+    // Until the notice has gone and Timer1 has ticked a few times more; the deadline only catches a hang.
+    constexpr int kTicksAfterNotice = 5;
+    platform::RunMessageLoop([&] {
+        const bool done = noticeFirings > 0 && ticks >= ticksWhenNoticeWent + kTicksAfterNotice;
+        return !done && Clock::now() - start < 30s;
+    });
+    const bool timer2StoppedItself = !viewer.Timer2.Enabled();
     viewer.Timer1.SetEnabled(false);
     viewer.Timer2.SetEnabled(false);
     viewer.Timer1.OnTimer = tick;
     viewer.Timer2.OnTimer = notice;
 
-    EXPECT_EQ(noticeFirings, 1);
+    ASSERT_EQ(noticeFirings, 1);
+    EXPECT_TRUE(timer2StoppedItself);
+    EXPECT_GE(ticks, ticksWhenNoticeWent + kTicksAfterNotice) << "Timer1 went on ticking";
     EXPECT_GE(noticeAfter, 5000ms);
     EXPECT_FALSE(viewer.Foto_Orta_Mesaj.Visible());
     EXPECT_FALSE(viewer.Foto_Dusuk_Mesaj.Visible());

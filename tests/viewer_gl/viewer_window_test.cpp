@@ -217,7 +217,7 @@ TEST(ViewerWindow, LoadsActivatesAndEndsWhenAnotherClientTakesTheFocus) {
     // wheel unhooked; a tick of Timer1 that sees the new active window before the deactivation is handled
     // ends it at once instead, with the cursor still hidden and the wheel still hooked.
     client.TakeFocus(other);
-    const auto ended = viewer->Receive<Ended>(5000ms);
+    const auto ended = viewer->Receive<Ended>();
     ASSERT_TRUE(ended.has_value()) << "the viewer did not end when it lost the focus";
     if (ended->inTimer1) {
         EXPECT_EQ(ended->cursorCount, -1) << "ended by the watch";
@@ -300,7 +300,7 @@ TEST(ViewerWindow, WithoutGlxOnlyTheFatalErrorBoxShowsAndTheProgramEnds) {
         EXPECT_TRUE(program.Running());
 
         testsupport::SendCloseRequest(client.dpy(), box);
-        EXPECT_EQ(program.Wait(5000ms), 0);
+        EXPECT_EQ(program.Wait(), 0);
 
         std::vector<Window> mapped;
         while (XPending(client.dpy())) {

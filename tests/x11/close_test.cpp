@@ -40,7 +40,7 @@ TEST_F(CloseTest, OtherClientMessagesAreNotCloseRequests) {
     HWND top = Make(0, 0, 0, 200, 100);
     testsupport::OtherClient other;
     testsupport::SendProtocolMessage(other.dpy(), top, "WM_TAKE_FOCUS");
-    PumpFor(100ms);
+    Settle();
     EXPECT_TRUE(SeenOf(platform::WM_CLOSE).empty());
 }
 

@@ -88,11 +88,11 @@ TEST(DisplayProcess, LosingTheServerEndsTheProgramAtOnceWithStatusZero) {
     auto server = std::make_unique<PrivateXvfb>();
     ASSERT_TRUE(server->Running());
     Child child(SelfPath(), HelperArgs(), {{"TAVIRMO_X11_HELPER", "loop"}, {"DISPLAY", server->DisplayName()}});
+    // Ready once its loop has run the timer a few times.
     ASSERT_TRUE(testsupport::WaitFor([&] { return child.Stderr().find("ready") != std::string::npos; }))
         << child.Stderr();
-    testsupport::WaitFor([] { return false; }, 100ms);  // let the loop run its timer a while
     server.reset();  // the server goes away under the running loop
-    EXPECT_EQ(child.Wait(5000ms), 0) << "a signal shows as 128 + its number; stderr: " << child.Stderr();
+    EXPECT_EQ(child.Wait(), 0) << "a signal shows as 128 + its number; stderr: " << child.Stderr();
 }
 
 }  // namespace

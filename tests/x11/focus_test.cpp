@@ -59,10 +59,10 @@ TEST_F(FocusTest, AnotherClientTakingTheFocusDeactivatesAndATimerCannotTakeItBac
     other.TakeFocus(theirs);
     const int ticksBefore = ticks;
     ASSERT_TRUE(PumpUntil([&] { return !SeenOf(WM_ACTIVATE, form).empty() && SeenOf(WM_ACTIVATE, form).back().wParam == WA_INACTIVE; }));
-    PumpFor(300ms);
+    EXPECT_TRUE(PumpUntil([&] { return ticks - ticksBefore > 20; })) << "the timer went on ticking";
+    Settle();
     platform::DestroyTimer(timer);
 
-    EXPECT_GT(ticks - ticksBefore, 20) << "the timer went on ticking";
     EXPECT_EQ(GetActiveWindow(), 0);
     EXPECT_EQ(platform::GetFocus(), 0);
     EXPECT_EQ(FocusSeenBy(other.dpy()), theirs);
@@ -81,7 +81,7 @@ TEST_F(FocusTest, PointerRootOverOurWindowIsNotTheFocus) {
     XSetInputFocus(other.dpy(), PointerRoot, RevertToPointerRoot, CurrentTime);
     XSync(other.dpy(), False);
     ASSERT_TRUE(PumpUntil([&] { return !SeenOf(WM_ACTIVATE, form).empty() && SeenOf(WM_ACTIVATE, form).back().wParam == WA_INACTIVE; }));
-    PumpFor(100ms);
+    Settle();
     EXPECT_EQ(GetActiveWindow(), 0);
     EXPECT_EQ(SeenOf(WM_ACTIVATE, form).back().wParam, WA_INACTIVE);
 }
@@ -101,7 +101,7 @@ TEST_F(FocusTest, SetFocusMovesAmongOwnWindowsOnlyWhileActive) {
     EXPECT_EQ(platform::GetFocus(), b);
     EXPECT_EQ(platform::SetFocus(hidden), 0) << "an unmapped window cannot take the focus";
     EXPECT_EQ(platform::GetFocus(), b);
-    PumpFor(50ms);
+    Settle();
     const auto activations = SeenOf(WM_ACTIVATE);
     EXPECT_EQ(activations.size(), 1u) << "moving among our own windows is no deactivation";
 

@@ -15,6 +15,8 @@ constexpr int kHelperDone = 0;
 constexpr int kNoDisplay = 3;
 constexpr int kUnknownMode = 4;
 
+constexpr int kTicksBeforeReady = 3;
+
 int RunHelper(const std::string& mode) {
     if (!platform::OpenDisplay()) return kNoDisplay;
     if (mode == "open") return kHelperDone;
@@ -24,16 +26,20 @@ int RunHelper(const std::string& mode) {
         return kHelperDone;
     }
     if (mode == "loop") {
-        // A shown window and a 1 ms timer that draws, then the message loop for ever.
+        // A shown window and a 1 ms timer that draws, then the message loop for ever. "ready" once the
+        // loop has run the timer a few times.
         HWND hwnd = platform::CreateWindowX(0, 0, 0, 200, 200, Recorder);
         platform::ShowWindow(hwnd, true);
-        platform::TimerId timer = platform::CreateTimer([hwnd] {
+        int ticks = 0;
+        platform::TimerId timer = platform::CreateTimer([hwnd, &ticks] {
             XClearWindow(platform::Dpy(), hwnd);
             XSync(platform::Dpy(), False);
+            if (++ticks == kTicksBeforeReady) {
+                std::fprintf(stderr, "ready\n");
+                std::fflush(stderr);
+            }
         });
         platform::StartTimer(timer, 1);
-        std::fprintf(stderr, "ready\n");
-        std::fflush(stderr);
         platform::RunMessageLoop([] { return true; });
         return kHelperDone;
     }

@@ -53,9 +53,9 @@ inline std::vector<Seen> SeenOf(UINT msg, HWND hwnd = 0) {
     return out;
 }
 
-// Runs the message loop until the predicate holds or the time is up; a short timer keeps the loop
-// waking so the predicate is looked at even when nothing arrives.
-inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 3000ms) {
+// Runs the message loop until the predicate holds or the time is up (a deadline only a hang misses); a
+// short timer keeps the loop waking so the predicate is looked at even when nothing arrives.
+inline bool PumpUntil(const std::function<bool()>& done, std::chrono::milliseconds timeout = 10000ms) {
     const auto deadline = std::chrono::steady_clock::now() + timeout;
     const platform::TimerId wake = platform::CreateTimer([] {});
     platform::StartTimer(wake, 5);
@@ -68,14 +68,13 @@ inline bool PumpUntil(const std::function<bool()>& done, std::chrono::millisecon
     return reached;
 }
 
-inline void PumpFor(std::chrono::milliseconds time) {
-    PumpUntil([] { return false; }, time);
-}
-
-// Waits until everything the server sent us so far has been read and handled.
+// Waits until everything the server sent us so far has been read and handled, and the server has done
+// what the handlers asked of it. Whatever another client caused before its own XSync is included, so this
+// is where a test looks for something that must not have happened.
 inline void Settle() {
     XSync(platform::Dpy(), False);
     platform::DoEvents();
+    XSync(platform::Dpy(), False);
 }
 
 // The path of this test program, for helper processes that run it again.

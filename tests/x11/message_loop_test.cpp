@@ -96,7 +96,7 @@ TEST_F(MessageLoopTest, HeldKeyRepeatsAsKeyDownMarkedAsRepeat) {
     MakeActive(50, 50, 200, 200);
     Press(XK_Next, true);
     XSync(input_.dpy(), False);
-    const bool repeated = PumpUntil([&] { return KeysSeen().size() >= 3; }, 3000ms);
+    const bool repeated = PumpUntil([&] { return KeysSeen().size() >= 3; });
     Press(XK_Next, false);
     XSync(input_.dpy(), False);
     ASSERT_TRUE(repeated) << "the server repeats a held key";
@@ -170,7 +170,13 @@ TEST_F(MessageLoopTest, TimerMayDestroyItselfAndOthersInItsCallback) {
     });
     platform::StartTimer(first, 1);
     platform::StartTimer(second, 50);
-    PumpFor(100ms);
+    ASSERT_TRUE(PumpUntil([&] { return firstTicks > 0; }));
+    // A later timer gives a destroyed one every chance to fire after all.
+    int laterTicks = 0;
+    platform::TimerId later = platform::CreateTimer([&] { ++laterTicks; });
+    platform::StartTimer(later, 100);
+    ASSERT_TRUE(PumpUntil([&] { return laterTicks > 0; }));
+    platform::DestroyTimer(later);
     EXPECT_EQ(firstTicks, 1);
     EXPECT_EQ(secondTicks, 0);
 }
@@ -187,22 +193,21 @@ TEST_F(MessageLoopTest, BusyOneMillisecondTimerDoesNotStarveKeys) {
         std::this_thread::sleep_for(2ms);
     });
     platform::StartTimer(timer, 1);
-    PumpFor(50ms);
+    ASSERT_TRUE(PumpUntil([&] { return ticks > 5; })) << "the timer runs";
     for (int i = 0; i < 10; ++i) Tap(XK_Right);
-    XSync(input_.dpy(), False);
-    const auto sent = std::chrono::steady_clock::now();
+    Arrive();
+    const std::size_t arrived = Log().size();
     ASSERT_TRUE(PumpUntil([&] { return KeysSeen().size() >= 10; }));
-    const auto took = std::chrono::steady_clock::now() - sent;
     platform::DestroyTimer(timer);
-    EXPECT_LT(took, 200ms);
-    // Once the keys have arrived, at most the tick that was running may come between them.
+    // Once the keys wait in the queue, they come before the next tick, and at most the tick that was
+    // running may come between them.
     std::vector<UINT> order;
-    for (const Seen& s : Log())
-        if (s.msg == WM_KEYDOWN || s.msg == kTick) order.push_back(s.msg);
+    for (std::size_t i = arrived; i < Log().size(); ++i)
+        if (Log()[i].msg == WM_KEYDOWN || Log()[i].msg == kTick) order.push_back(Log()[i].msg);
     const auto first = std::find(order.begin(), order.end(), WM_KEYDOWN);
     const auto last = std::find(order.rbegin(), order.rend(), WM_KEYDOWN).base();
+    EXPECT_EQ(std::count(order.begin(), first, kTick), 0) << "ticks before the first key";
     EXPECT_LE(std::count(first, last, kTick), 2);
-    EXPECT_GT(ticks, 5);
 }
 
 TEST_F(MessageLoopTest, QuitEndsTheLoop) {
@@ -228,7 +233,7 @@ TEST_F(SizeTest, ProgramSizeChangesSendSizeAtOnceAndOnlyWhenTheSizeChanges) {
     EXPECT_EQ(sizes[0].lParam, 0);
     EXPECT_EQ(platform::LOWORD(sizes[1].lParam), 320);
     EXPECT_EQ(platform::HIWORD(sizes[1].lParam), 240);
-    PumpFor(50ms);
+    Settle();
     EXPECT_EQ(SeenOf(platform::WM_SIZE).size(), 2u) << "the server's late reports of those sizes are no news";
 }
 

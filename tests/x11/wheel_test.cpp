@@ -54,7 +54,7 @@ TEST_F(WheelTest, TurnsReachTheFocusedWindowWithDistanceFlagsAndScreenPosition) 
         Log().clear();
         Turn(c.button, c.ctrl);
         ASSERT_TRUE(PumpUntil([] { return !SeenOf(WM_MOUSEWHEEL).empty(); }));
-        PumpFor(20ms);
+        Settle();
         const auto wheel = SeenOf(WM_MOUSEWHEEL);
         ASSERT_EQ(wheel.size(), 1u);
         EXPECT_EQ(wheel[0].hwnd, surface);
@@ -72,7 +72,7 @@ TEST_F(WheelTest, HorizontalButtonsAreNoWheelMessages) {
     (void)form;
     Turn(6, false);
     Turn(7, false);
-    PumpFor(100ms);
+    Settle();
     EXPECT_TRUE(SeenOf(WM_MOUSEWHEEL).empty());
 }
 

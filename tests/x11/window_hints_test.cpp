@@ -179,7 +179,7 @@ TEST_F(WindowHintsTest, TopmostShowKeepsPlaceSizeAndFocus) {
     ASSERT_GT(count, 0u);
     EXPECT_EQ(children[count - 1], static_cast<Window>(hwnd)) << "on top of the stack";
     XFree(children);
-    PumpFor(50ms);
+    Settle();
     Window focus;
     int revert;
     XGetInputFocus(other_.dpy(), &focus, &revert);
