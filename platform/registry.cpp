@@ -222,22 +222,28 @@ std::optional<std::vector<BYTE>> HexBytes(std::string_view s) {
 
 bool IsTextType(DWORD type) { return type == REG_SZ || type == REG_EXPAND_SZ || type == REG_MULTI_SZ; }
 
-// The data after "name=". nullopt for data that cannot be read; a Value with type ~0 for a deletion.
-constexpr DWORD kDeleted = ~DWORD{0};
-std::optional<Value> ParseData(std::string_view s, bool version5) {
-    Value v;
+// What a value line says after "name=": a value to keep, or that the value is deleted ("-").
+struct ValueLine {
+    bool deletion = false;
+    Value value;
+};
+
+// nullopt for data that cannot be read. Every type number, 0xFFFFFFFF included, is a value's type.
+std::optional<ValueLine> ParseData(std::string_view s, bool version5) {
+    ValueLine line;
+    Value& v = line.value;
     if (s.starts_with('"')) {
         const std::optional<std::string> text = QuotedText(s);
         if (!text || !RestIsEmpty(s)) return std::nullopt;
         v.type = REG_SZ;
         v.data.assign(text->begin(), text->end());
         v.data.push_back(0);
-        return v;
+        return line;
     }
     if (s.starts_with('-')) {
         if (!RestIsEmpty(s.substr(1))) return std::nullopt;
-        v.type = kDeleted;
-        return v;
+        line.deletion = true;
+        return line;
     }
     const std::string lower = Folded(s.substr(0, std::min<std::size_t>(s.size(), 6)));
     if (lower.starts_with("dword:")) {
@@ -249,7 +255,7 @@ std::optional<Value> ParseData(std::string_view s, bool version5) {
         if (n == 0 || n > 8 || !RestIsEmpty(digits.substr(n))) return std::nullopt;
         v.type = REG_DWORD;
         for (int i = 0; i < 4; ++i) v.data.push_back(static_cast<BYTE>(value >> (8 * i)));
-        return v;
+        return line;
     }
     if (!lower.starts_with("hex")) return std::nullopt;
     std::string_view rest = s.substr(3);
@@ -275,7 +281,7 @@ std::optional<Value> ParseData(std::string_view s, bool version5) {
         bytes->assign(text.begin(), text.end());
     }
     v.data = std::move(*bytes);
-    return v;
+    return line;
 }
 
 // --- hives -------------------------------------------------------------------------------------------
@@ -344,10 +350,10 @@ Hive ParseHive(const std::string& text, std::string_view rootName) {
         }
         rest = Trim(rest);
         if (!rest.starts_with('=')) continue;
-        std::optional<Value> value = ParseData(Trim(rest.substr(1)), version5);
+        std::optional<ValueLine> value = ParseData(Trim(rest.substr(1)), version5);
         if (!value) continue;
-        if (value->type == kDeleted) current->erase(name);
-        else (*current)[name] = std::move(*value);
+        if (value->deletion) current->erase(name);
+        else (*current)[name] = std::move(value->value);
     }
     return hive;
 }

@@ -1,6 +1,7 @@
 // The shell's password facilities beside ChangePassword: the password check, the password-in-use test
 // and the registry reader it uses.
 #include <array>
+#include <cinttypes>
 #include <cstdio>
 #include <string>
 
@@ -27,10 +28,10 @@ constexpr std::uint32_t kPasswordResultMask = 0xFFFF;  // the check's result is 
 constexpr const char* kDesktopKey = "Control Panel\\Desktop";
 constexpr const char* kUsePasswordValue = "ScreenSaveUsePassword";
 
-// A number written with the pattern "000": at least three digits, whole.
-std::string FormatThreeDigits(float number) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%03.0f", static_cast<double>(number));
+// A number written with the pattern "000": at least three digits.
+std::string FormatThreeDigits(std::uint32_t number) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%03" PRIu32, number);
     return text;
 }
 
@@ -48,15 +49,14 @@ std::string ReadRegistryValue(std::int32_t rootKey, const std::string& subKey, c
     std::string result;
     if (RegQueryValueExA(opened, valueName.c_str(), nullptr, &type, data.data(), &size) == ERROR_SUCCESS) {
         if (type == REG_DWORD) {
-            // Least significant byte first; the top byte's term is added in double precision.
-            const std::int32_t low =
-                std::int32_t{data[0]} + std::int32_t{data[1]} * 256 + std::int32_t{data[2]} * 65536;
-            const double sum = low + static_cast<double>(data[3]) * 16777216.0;
-            const float number = static_cast<float>(sum);
+            // Least significant byte first, kept whole: every digit of an unsigned 32-bit number.
+            const std::uint32_t number = std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 |
+                                         std::uint32_t{data[2]} << 16 | std::uint32_t{data[3]} << 24;
             result = FormatThreeDigits(number);
-        } else if (size > 0) {
-            // Texts arrive with their terminating NUL; every type loses its last byte alike.
-            result.assign(data.begin(), data.begin() + (size - 1));
+        } else {
+            // The data whole, less a terminating NUL where there is one.
+            const DWORD length = size > 0 && data[size - 1] == 0 ? size - 1 : size;
+            result.assign(data.begin(), data.begin() + length);
         }
     }
     RegCloseKey(opened);

@@ -102,6 +102,7 @@ TEST_F(Registry, Regedit4FileGivesEveryTypeAndSkipsWhatItCannotRead) {
         "\"Expand\"=hex(2):25,50,41,54,48,25,00\r\n"
         "\"Multi\"=hex(7):61,00,62,00,00\r\n"
         "\"Other\"=hex(b):01,00,00,00,00,00,00,00\r\n"
+        "\"AllOnes\"=hex(ffffffff):2a\r\n"
         "  \"Spaced\" = \"blanks around\"  \r\n"
         "\"NoEquals\" \"x\"\r\n"
         "\"Unclosed=\"x\r\n"
@@ -130,6 +131,7 @@ TEST_F(Registry, Regedit4FileGivesEveryTypeAndSkipsWhatItCannotRead) {
                      {"Expand", kOk, platform::REG_EXPAND_SZ, Bytes("%PATH%")},
                      {"Multi", kOk, platform::REG_MULTI_SZ, {'a', 0, 'b', 0, 0}},
                      {"Other", kOk, 11, {1, 0, 0, 0, 0, 0, 0, 0}},
+                     {"AllOnes", kOk, 0xFFFFFFFFu, {0x2A}},
                      {"Spaced", kOk, platform::REG_SZ, Bytes("blanks around")},
                      {"Twice", kOk, platform::REG_SZ, Bytes("second")},
                      {"BeforeAnyKey", kMissing, 0, {}},

@@ -98,22 +98,26 @@ TEST_F(RegistryReader, ValuesBecomeText) {
         {"text", "\"V\"=\"Merhaba\"", "Merhaba"},
         {"254 characters fill the buffer with their NUL", "\"V\"=\"" + text254 + "\"", text254},
         {"255 characters do not fit", "\"V\"=\"" + text254 + "b\"", ""},
-        {"text without its NUL loses its last character", "\"V\"=hex(1):" + HexList("abc"), "ab"},
+        {"text without its NUL comes back whole", "\"V\"=hex(1):" + HexList("abc"), "abc"},
+        {"text 1 without its NUL", "\"V\"=hex(1):31", "1"},
+        {"text 1 with its NUL", "\"V\"=hex(1):31,00", "1"},
         {"empty text", "\"V\"=\"\"", ""},
         {"no data at all", "\"V\"=hex:", ""},
+        {"a lone NUL", "\"V\"=hex:00", ""},
         {"multi-text keeps the NULs between", "\"V\"=hex(7):" + HexList(std::string("a\0b\0\0", 5)),
          std::string("a\0b\0", 4)},
         {"expandable text unexpanded", "\"V\"=hex(2):" + HexList(std::string("%TEMP%\0", 7)), "%TEMP%"},
-        {"raw bytes lose the last", "\"V\"=hex:41,42,43", "AB"},
+        {"raw bytes whole", "\"V\"=hex:41,42,43", "ABC"},
+        {"type 0xFFFFFFFF is a value like any other", "\"V\"=hex(ffffffff):41,42", "AB"},
         {"dword 0", "\"V\"=dword:00000000", "000"},
         {"dword 1", "\"V\"=dword:00000001", "001"},
         {"dword 42", "\"V\"=dword:0000002a", "042"},
         {"dword 1500", "\"V\"=dword:000005dc", "1500"},
-        {"dword 16777217 held in single precision", "\"V\"=dword:01000001", "16777216"},
+        {"dword 16777217, every digit", "\"V\"=dword:01000001", "16777217"},
         {"dword with the top bit", "\"V\"=dword:80000000", "2147483648"},
-        {"largest dword", "\"V\"=dword:ffffffff", "4294967296"},
-        // 01 20 20 20: 538976257, which single precision holds as 538976256.
-        {"a dword of one byte is read with the spaces after it", "\"V\"=hex(4):01", "538976256"},
+        {"largest dword", "\"V\"=dword:ffffffff", "4294967295"},
+        // 01 20 20 20: the byte, then the spaces the buffer held.
+        {"a dword of one byte is read with the spaces after it", "\"V\"=hex(4):01", "538976257"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
