@@ -134,10 +134,17 @@ bool DecodeJpegInto(std::span<const std::uint8_t> data, Picture& picture) {
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data.data(), static_cast<unsigned long>(data.size()));
     jpeg_read_header(&info, TRUE);
+    // The size the header declares is checked before libjpeg allocates anything for it: a progressive
+    // picture makes it allocate buffers for the whole image when decompression starts.
+    const std::uint64_t pixels = std::uint64_t{info.image_width} * info.image_height;
+    if (pixels == 0 || pixels > kMaxPixels) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
     info.out_color_space = JCS_RGB;
     jpeg_start_decompress(&info);
-    const std::uint64_t pixels = std::uint64_t{info.output_width} * info.output_height;
-    if (info.output_components != static_cast<int>(kBytesPerPixel) || pixels == 0 || pixels > kMaxPixels) {
+    if (info.output_components != static_cast<int>(kBytesPerPixel) ||
+        std::uint64_t{info.output_width} * info.output_height != pixels) {
         jpeg_destroy_decompress(&info);
         return false;
     }

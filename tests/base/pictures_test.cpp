@@ -3,13 +3,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
+#include <string>
 #include <vector>
 
 #include <jpeglib.h>
+#include <sys/resource.h>
 
 #include "base/prefix_fixture.h"
 #include "platform/files.h"
 #include "platform/pictures.h"
+#include "support/forked.h"
 
 namespace {
 
@@ -185,7 +189,7 @@ TEST_F(SavePictures, ReplacesAnOldFileAndFailsWithoutAFolder) {
 // --- JPEG ---
 
 // Encodes with libjpeg, as the pictures built into the program are made.
-std::vector<std::uint8_t> EncodeJpeg(const Picture& picture, bool gray = false) {
+std::vector<std::uint8_t> EncodeJpeg(const Picture& picture, bool gray = false, bool progressive = false) {
     jpeg_compress_struct info;
     jpeg_error_mgr errors;
     info.err = jpeg_std_error(&errors);
@@ -199,6 +203,7 @@ std::vector<std::uint8_t> EncodeJpeg(const Picture& picture, bool gray = false) 
     info.in_color_space = gray ? JCS_GRAYSCALE : JCS_RGB;
     jpeg_set_defaults(&info);
     jpeg_set_quality(&info, 95, TRUE);
+    if (progressive) jpeg_simple_progression(&info);
     jpeg_start_compress(&info, TRUE);
     std::vector<std::uint8_t> grayRow(picture.width);
     while (info.next_scanline < info.image_height) {
@@ -270,6 +275,72 @@ TEST(LoadPicture, ABrokenJpegIsAnInvalidPicture) {
     }
     // The decoder is left in order: a good picture still decodes afterwards.
     EXPECT_EQ(LoadPicture(good).width, 64);
+}
+
+// A value of /proc/self/status in kB ("VmSize", "VmPeak"); -1 when it is not there.
+long StatusKb(const std::string& field) {
+    std::ifstream status("/proc/self/status");
+    for (std::string line; std::getline(status, line);)
+        if (line.starts_with(field + ":")) return std::stol(line.substr(field.size() + 1));
+    return -1;
+}
+
+// The height and width in a progressive JPEG's frame header (SOF2), rewritten.
+void DeclareSize(std::vector<std::uint8_t>& jpeg, std::uint16_t width, std::uint16_t height) {
+    constexpr std::size_t kHeightAt = 5;  // after the marker, the length and the sample precision
+    for (std::size_t i = 0; i + kHeightAt + 4 <= jpeg.size(); ++i) {
+        if (jpeg[i] == 0xFF && jpeg[i + 1] == 0xC2) {
+            jpeg[i + kHeightAt] = static_cast<std::uint8_t>(height >> 8);
+            jpeg[i + kHeightAt + 1] = static_cast<std::uint8_t>(height);
+            jpeg[i + kHeightAt + 2] = static_cast<std::uint8_t>(width >> 8);
+            jpeg[i + kHeightAt + 3] = static_cast<std::uint8_t>(width);
+            return;
+        }
+    }
+    ADD_FAILURE() << "no progressive frame header";
+}
+
+// What the copy that decoded the picture saw.
+struct HugeJpegReport {
+    bool invalidPicture = false;
+    bool otherOutcome = false;
+    long peakGrowthKb = 0;
+};
+
+// A few hundred bytes of progressive JPEG can declare 63781 x 5888 pixels, for which libjpeg would
+// allocate some 751 MB of coefficients as decompression starts. The size is refused from the header.
+TEST(LoadPicture, AHugeDeclaredSizeIsRefusedBeforeAnythingIsAllocatedForIt) {
+    std::vector<std::uint8_t> jpeg = EncodeJpeg(Gradient(16, 16), true, true);
+    DeclareSize(jpeg, 63781, 5888);
+    ASSERT_LT(jpeg.size(), 1024u);
+
+    testsupport::Forked copy([&jpeg](const testsupport::Channel& channel) {
+        // Room for the decoder's own needs, and for the allocation were it made (so that this test sees
+        // it), but not for a runaway.
+        constexpr long kRoomKb = 1L << 20;  // 1 GiB
+        const long sizeKb = StatusKb("VmSize");
+        const rlimit limit{static_cast<rlim_t>(sizeKb + kRoomKb) * 1024, static_cast<rlim_t>(sizeKb + kRoomKb) * 1024};
+        if (sizeKb < 0 || setrlimit(RLIMIT_AS, &limit) != 0) _exit(2);
+        HugeJpegReport report;
+        const long peakBefore = StatusKb("VmPeak");
+        try {
+            LoadPicture(jpeg);
+            report.otherOutcome = true;
+        } catch (const RuntimeError& e) {
+            report.invalidPicture = e.Number() == ErrInvalidPicture;
+            report.otherOutcome = !report.invalidPicture;
+        } catch (...) {
+            report.otherOutcome = true;
+        }
+        report.peakGrowthKb = StatusKb("VmPeak") - peakBefore;
+        channel.Send(report);
+    });
+    const std::optional<HugeJpegReport> report = copy.Receive<HugeJpegReport>();
+    ASSERT_TRUE(report) << "the copy ended with status " << copy.Wait();
+    EXPECT_TRUE(report->invalidPicture);
+    EXPECT_FALSE(report->otherOutcome);
+    constexpr long kLargeKb = 64L << 10;  // 64 MiB
+    EXPECT_LT(report->peakGrowthKb, kLargeKb) << "the decoder allocated for the declared size";
 }
 
 }  // namespace
