@@ -4,8 +4,11 @@
 #include "platform/dialogs.h"
 
 #include <string.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -226,6 +229,28 @@ std::string CurrentMessageBoxPrompt() {
 
 namespace platform {
 
+namespace {
+
+std::size_t SecretPageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
+
+}  // namespace
+
+SecretText::SecretText() {
+    const std::size_t page = SecretPageSize();
+    static_assert(kCapacity + 1 <= 4096, "the text fits in the smallest page");
+    void* bytes = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (bytes == MAP_FAILED) throw std::bad_alloc();
+    madvise(bytes, page, MADV_DONTDUMP);
+    mlock(bytes, page);  // refused beyond the user's limit of locked memory: then it may be swapped
+    bytes_ = static_cast<char*>(bytes);  // a fresh mapping is all zeros: the empty text
+}
+
+SecretText::~SecretText() {
+    Wipe();
+    munlock(bytes_, SecretPageSize());
+    munmap(bytes_, SecretPageSize());
+}
+
 bool SecretText::Append(char32_t ch) {
     char utf8[4];
     std::size_t n = 0;
@@ -246,7 +271,7 @@ bool SecretText::Append(char32_t ch) {
     }
     const bool fits = size_ + n <= kCapacity;
     if (fits) {
-        std::copy(utf8, utf8 + n, bytes_.begin() + static_cast<std::ptrdiff_t>(size_));
+        std::copy(utf8, utf8 + n, bytes_ + size_);
         size_ += n;
         bytes_[size_] = '\0';
     }
@@ -263,7 +288,7 @@ void SecretText::RemoveLast() {
 }
 
 void SecretText::Wipe() {
-    explicit_bzero(bytes_.data(), bytes_.size());
+    explicit_bzero(bytes_, kCapacity + 1);
     size_ = 0;
 }
 
@@ -276,7 +301,7 @@ std::size_t SecretText::Characters() const {
 
 bool SecretText::SameAs(const SecretText& other) const {
     unsigned char difference = size_ == other.size_ ? 0 : 1;
-    for (std::size_t i = 0; i < bytes_.size(); ++i)
+    for (std::size_t i = 0; i <= kCapacity; ++i)
         difference |= static_cast<unsigned char>(bytes_[i] ^ other.bytes_[i]);
     return difference == 0;
 }

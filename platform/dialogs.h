@@ -23,13 +23,14 @@ long CurrentMessageBoxWindow();
 std::string CurrentMessageBoxPrompt();
 
 // Text typed into a masked field: UTF-8 in one fixed buffer that is never copied or moved and is wiped
-// when the text is dropped, so a password lingers nowhere in memory.
+// when the text is dropped, so a password lingers nowhere in memory. The buffer has a page of its own,
+// left out of core dumps and locked in memory where the system allows it (kept from swap).
 class SecretText {
 public:
     static constexpr std::size_t kCapacity = 128;  // bytes
 
-    SecretText() = default;
-    ~SecretText() { Wipe(); }
+    SecretText();
+    ~SecretText();
     SecretText(const SecretText&) = delete;
     SecretText& operator=(const SecretText&) = delete;
 
@@ -38,7 +39,7 @@ public:
     void RemoveLast();  // the last character, with all its bytes
     void Wipe();
 
-    const char* c_str() const { return bytes_.data(); }
+    const char* c_str() const { return bytes_; }
     std::size_t size() const { return size_; }
     bool empty() const { return size_ == 0; }
     std::size_t Characters() const;  // what the masked field shows one mark for each
@@ -47,7 +48,7 @@ public:
     bool SameAs(const SecretText& other) const;
 
 private:
-    std::array<char, kCapacity + 1> bytes_{};  // NUL-terminated
+    char* bytes_;  // kCapacity + 1 bytes, NUL-terminated, at the start of the page
     std::size_t size_ = 0;
 };
 
