@@ -65,9 +65,9 @@ std::vector<Box*>& OpenBoxes() {
 
 Window Xid(HWND hwnd) { return static_cast<Window>(static_cast<std::uint32_t>(hwnd)); }
 
-// Breaks the prompt into lines: at line breaks it holds, and between words where a line would grow
-// wider than the box allows. A single word wider than that stays whole on its own line.
-std::vector<std::string> WrapText(std::string_view text) {
+// Breaks the text into lines: at line breaks it holds, and between words where a line would grow
+// wider than maxWidth. A single word wider than that stays whole on its own line.
+std::vector<std::string> WrapText(std::string_view text, int maxWidth = kMaxTextWidth) {
     std::vector<std::string> lines;
     size_t start = 0;
     while (start <= text.size()) {
@@ -82,7 +82,7 @@ std::vector<std::string> WrapText(std::string_view text) {
             if (space == std::string_view::npos) space = paragraph.size();
             const std::string word(paragraph.substr(pos, space - pos));
             const std::string candidate = line.empty() ? word : line + " " + word;
-            if (!line.empty() && MeasureText(BoxFont(), candidate).width > kMaxTextWidth) {
+            if (!line.empty() && MeasureText(BoxFont(), candidate).width > maxWidth) {
                 lines.push_back(line);
                 line = word;
             } else {
@@ -322,14 +322,19 @@ constexpr char32_t kDelete = 0x7F;
 constexpr char32_t kLastC1Control = 0x9F;
 constexpr const char* kMark = "*";
 constexpr unsigned long kFieldColour = 0xFFFFFF;
+constexpr int kNoteLines = 2;       // the room a refusal's line may wrap into
 
 struct SecretDialog {
     HWND hwnd = 0;
     std::string prompt;
     std::span<const SecretField> fields;
+    const SecretCheck* check = nullptr;
+    std::string note;                // why the last try was refused
+    std::vector<std::string> noteLines;
     std::size_t focus = 0;
     int promptY = 0;
     int labelX = 0, fieldX = 0, firstRowY = 0;
+    int noteY = 0, noteWidth = 0, lineHeight = 0;
     int okX = 0, cancelX = 0, buttonY = 0;
     enum class Outcome { Waiting, Ok, Cancel } outcome = Outcome::Waiting;
 };
@@ -387,11 +392,33 @@ void PaintDialog(const SecretDialog& d) {
     PaintPushButton(gc, d.hwnd, d.cancelX, d.buttonY, "Cancel", false);
     XFreeGC(dpy, gc);
     if (!d.prompt.empty()) DrawText(d.hwnd, BoxFont(), kMargin, d.promptY, kTextColour, d.prompt);
-    const int labelHeight = MeasureText(BoxFont(), "Ag").height;
     for (std::size_t i = 0; i < d.fields.size(); ++i)
-        DrawText(d.hwnd, BoxFont(), d.labelX, FieldY(d, i) + (kFieldHeight - labelHeight) / 2, kTextColour,
+        DrawText(d.hwnd, BoxFont(), d.labelX, FieldY(d, i) + (kFieldHeight - d.lineHeight) / 2, kTextColour,
                  d.fields[i].label);
+    const std::size_t noteLines = std::min<std::size_t>(d.noteLines.size(), kNoteLines);
+    for (std::size_t i = 0; i < noteLines; ++i)
+        DrawText(d.hwnd, BoxFont(), kMargin, d.noteY + static_cast<int>(i) * d.lineHeight, kTextColour,
+                 d.noteLines[i]);
     XFlush(dpy);
+}
+
+void SetNote(SecretDialog& d, std::string note) {
+    d.note = std::move(note);
+    d.noteLines = d.note.empty() ? std::vector<std::string>() : WrapText(d.note, d.noteWidth);
+}
+
+// OK: the check, when there is one, decides whether the dialog closes or says why not.
+void Accept(SecretDialog& d) {
+    if (d.check && *d.check) {
+        std::optional<SecretRefusal> refusal = (*d.check)();
+        if (refusal) {
+            SetNote(d, std::move(refusal->note));
+            d.focus = std::min(refusal->focus, d.fields.size() - 1);
+            InvalidateWindow(d.hwnd);
+            return;
+        }
+    }
+    d.outcome = SecretDialog::Outcome::Ok;
 }
 
 void MoveFocus(SecretDialog& d, bool backwards) {
@@ -402,7 +429,7 @@ void MoveFocus(SecretDialog& d, bool backwards) {
 
 void OnKey(SecretDialog& d, WPARAM vk) {
     switch (vk) {
-    case VK_RETURN: d.outcome = SecretDialog::Outcome::Ok; break;
+    case VK_RETURN: Accept(d); break;
     case VK_ESCAPE: d.outcome = SecretDialog::Outcome::Cancel; break;
     case kVkTab: MoveFocus(d, (CurrentShiftState() & 1) != 0); break;
     case VK_UP: MoveFocus(d, true); break;
@@ -433,7 +460,7 @@ void OnClick(SecretDialog& d, UINT msg, LPARAM lParam) {
         }
         return;
     }
-    if (Inside(x, y, d.okX, d.buttonY, kButtonWidth, kButtonHeight)) d.outcome = SecretDialog::Outcome::Ok;
+    if (Inside(x, y, d.okX, d.buttonY, kButtonWidth, kButtonHeight)) Accept(d);
     if (Inside(x, y, d.cancelX, d.buttonY, kButtonWidth, kButtonHeight)) d.outcome = SecretDialog::Outcome::Cancel;
 }
 
@@ -480,11 +507,14 @@ OwnerPlace PlaceOfOwner(HWND owner) {
 
 }  // namespace
 
-bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const SecretField> fields, HWND owner) {
+bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const SecretField> fields, HWND owner,
+                const SecretCheck& check, std::string_view note) {
     if (fields.empty() || !DisplayOpen()) return false;
     SecretDialog d;
     d.prompt = std::string(prompt);
     d.fields = fields;
+    d.check = &check;
+    d.lineHeight = MeasureText(BoxFont(), "Ag").height;
 
     int labelWidth = 0;
     for (const SecretField& f : fields) labelWidth = std::max(labelWidth, MeasureText(BoxFont(), f.label).width);
@@ -496,7 +526,12 @@ bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const
     d.labelX = kMargin;
     d.fieldX = kMargin + labelWidth + kFieldGap;
     d.firstRowY = kMargin + promptHeight;
-    d.buttonY = FieldY(d, fields.size() - 1) + kFieldHeight + kMargin;
+    // Room for a line about a refused try, where the dialog can give one.
+    const bool mayNote = check || !note.empty();
+    d.noteY = FieldY(d, fields.size() - 1) + kFieldHeight + kMargin;
+    d.noteWidth = width - 2 * kMargin;
+    d.buttonY = d.noteY + (mayNote ? kNoteLines * d.lineHeight + kMargin : 0);
+    SetNote(d, std::string(note));
     d.cancelX = width - kMargin - kButtonWidth;
     d.okX = d.cancelX - kButtonGap - kButtonWidth;
     const int height = d.buttonY + kButtonHeight + kMargin;
@@ -533,6 +568,11 @@ bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const
 long CurrentSecretDialogWindow() {
     const auto& dialogs = OpenDialogs();
     return dialogs.empty() ? 0 : static_cast<long>(static_cast<std::uint32_t>(dialogs.back()->hwnd));
+}
+
+std::string CurrentSecretDialogNote() {
+    const auto& dialogs = OpenDialogs();
+    return dialogs.empty() ? std::string() : dialogs.back()->note;
 }
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 #pragma once
 #include <array>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -57,13 +59,26 @@ struct SecretField {
     SecretText* text;
 };
 
+// What a dialog's check says of the secrets typed into it: nothing when it accepts them; otherwise the
+// line the dialog shows and the field that gets the focus. The check wipes the fields to type again.
+struct SecretRefusal {
+    std::string note;
+    std::size_t focus = 0;
+};
+using SecretCheck = std::function<std::optional<SecretRefusal>()>;
+
 // A modal dialog with a line of text, one masked field for each entry and OK / Cancel buttons, owned
 // by the given window (0: none): it stays above it (WM_TRANSIENT_FOR) and shows over its middle.
 // Tab, Shift+Tab and the arrow keys move between fields; Enter is OK; Esc, Cancel and a close request
 // cancel. True for OK. Timers and other windows keep being served while it waits.
-bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const SecretField> fields, HWND owner);
+// With a check, OK closes the dialog only when the check accepts what was typed; a refusal's line shows
+// in the dialog, which waits for another try. A note, when given, shows from the start.
+bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const SecretField> fields, HWND owner,
+                const SecretCheck& check = {}, std::string_view note = {});
 
 // For tests: the window of the secret dialog that is showing now, 0 when none.
 long CurrentSecretDialogWindow();
+// For tests: the line that dialog shows about the last try, empty when none.
+std::string CurrentSecretDialogNote();
 
 }  // namespace platform

@@ -6,11 +6,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
@@ -21,8 +24,9 @@ namespace {
 
 constexpr const char* kProvider = "SCRSAVE";
 constexpr const char* kFileName = "scrsave.pwd";
-constexpr const char* kHashMethod = "$y$";          // yescrypt
-constexpr unsigned long kDefaultCost = 0;           // libcrypt's own choice for the method
+constexpr std::string_view kHashMethod = "$y$";    // yescrypt
+constexpr unsigned long kHashCost = 5;              // libcrypt's default for yescrypt
+constexpr std::string_view kHashAlphabet = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kPrefixMode = 0700;
 constexpr mode_t kOpenToOthers = 0077;
@@ -36,6 +40,16 @@ constexpr const char* kNewLabel = "New password:";
 constexpr const char* kConfirmLabel = "Confirm new password:";
 constexpr const char* kPasswordLabel = "Password:";
 
+// The line the dialog shows when a change cannot be made.
+constexpr const char* kCannotCheckNote = "The stored password cannot be checked.";
+constexpr const char* kWrongOldNote = "The old password is wrong.";
+constexpr const char* kMismatchNote = "The new password and its confirmation differ.";
+constexpr const char* kNotStoredNote = "The password could not be stored: ";
+constexpr const char* kNotPrivateReason = "the folder is not the user's own";
+constexpr const char* kNoHashReason = "no hash could be made";
+
+std::uint64_t hashesStarted = 0;
+
 std::string PasswordFile() { return PrefixFolder() + "/" + kFileName; }
 
 // What the password file holds: no password, a hash, or something that cannot be trusted.
@@ -43,6 +57,43 @@ struct StoredHash {
     enum class State { None, Hash, Unreadable } state = State::None;
     std::string hash;
 };
+
+// The cost parameters of a yescrypt setting: what stands between "$y$" and the next "$".
+std::string_view CostOf(std::string_view setting) {
+    if (!setting.starts_with(kHashMethod)) return {};
+    setting.remove_prefix(kHashMethod.size());
+    return setting.substr(0, setting.find('$'));
+}
+
+// The cost parameters this provider writes at its cost and at every lower one.
+const std::vector<std::string>& OwnCosts() {
+    static const std::vector<std::string> costs = [] {
+        std::vector<std::string> all;
+        for (unsigned long cost = 1; cost <= kHashCost; ++cost) {
+            char* setting = crypt_gensalt_ra(kHashMethod.data(), cost, nullptr, 0);
+            if (setting) all.emplace_back(CostOf(setting));
+            std::free(setting);
+        }
+        return all;
+    }();
+    return costs;
+}
+
+// Only a hash of the kind this provider writes is checked: yescrypt, at no higher cost than its own,
+// then the salt and the hash. Another method may be too weak to trust, and a higher cost could make
+// the check run for hours or take gigabytes; neither is handed to libcrypt.
+bool OwnKindOfHash(std::string_view hash) {
+    const std::string_view cost = CostOf(hash);
+    const auto& own = OwnCosts();
+    if (cost.empty() || std::find(own.begin(), own.end(), cost) == own.end()) return false;
+    const std::string_view saltAndHash = hash.substr(kHashMethod.size() + cost.size() + 1);
+    const std::size_t separator = saltAndHash.find('$');
+    if (separator == 0 || separator == std::string_view::npos || separator + 1 == saltAndHash.size()) return false;
+    const auto inAlphabet = [](std::string_view part) {
+        return part.find_first_not_of(kHashAlphabet) == std::string_view::npos;
+    };
+    return inAlphabet(saltAndHash.substr(0, separator)) && inAlphabet(saltAndHash.substr(separator + 1));
+}
 
 // A hash that someone else could have written proves nothing: the file must be the user's own and
 // closed to writing by anyone else.
@@ -67,8 +118,7 @@ StoredHash ReadStoredHash() {
     if (n <= 0 || static_cast<std::size_t>(n) > CRYPT_OUTPUT_SIZE) return stored;  // empty, or too long
     std::string text(buffer, static_cast<std::size_t>(n));
     if (text.ends_with('\n')) text.pop_back();
-    const bool wellFormed = text.starts_with('$') && text.find_first_of(std::string("\n\0", 2)) == std::string::npos;
-    if (!wellFormed) return stored;
+    if (!OwnKindOfHash(text)) return stored;
     stored.state = StoredHash::State::Hash;
     stored.hash = std::move(text);
     return stored;
@@ -96,14 +146,16 @@ struct CryptScratch {
 };
 
 bool Matches(const SecretText& password, const std::string& hash) {
+    ++hashesStarted;
     CryptScratch scratch;
     const char* out = crypt_ra(password.c_str(), hash.c_str(), &scratch.data, &scratch.size);
     return out && out[0] == '$' && SameInConstantTime(out, hash);
 }
 
 std::optional<std::string> NewHash(const SecretText& password) {
-    char* setting = crypt_gensalt_ra(kHashMethod, kDefaultCost, nullptr, 0);
+    char* setting = crypt_gensalt_ra(kHashMethod.data(), kHashCost, nullptr, 0);
     if (!setting) return std::nullopt;
+    ++hashesStarted;
     CryptScratch scratch;
     const char* out = crypt_ra(password.c_str(), setting, &scratch.data, &scratch.size);
     std::free(setting);
@@ -135,11 +187,19 @@ bool WriteAll(int fd, const std::string& text) {
     return true;
 }
 
+// How writing the password file went: done, or why not, in words for the dialog.
+struct Written {
+    bool done = true;
+    std::string reason;
+};
+Written Failed(std::string reason) { return {false, std::move(reason)}; }
+Written Failed(int error) { return Failed(std::strerror(error)); }
+
 // Writes the hash to a new file that no one else can open, then puts it in place in one step, so the
 // password file is always either the old one or the whole new one.
-DWORD StoreHash(const std::string& hash) {
+Written StoreHash(const std::string& hash) {
     const std::string folder = PrefixFolder();
-    if (!MakePrefixPrivate(folder)) return ERROR_WRITE_FAULT;
+    if (!MakePrefixPrivate(folder)) return Failed(kNotPrivateReason);
     const std::string target = folder + "/" + kFileName;
     std::string temp;
     int fd = -1;
@@ -148,22 +208,25 @@ DWORD StoreHash(const std::string& hash) {
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
         if (fd < 0 && errno != EEXIST) break;
     }
-    if (fd < 0) return ERROR_WRITE_FAULT;
+    if (fd < 0) return Failed(errno);
     const bool written = fchmod(fd, kFileMode) == 0 && WriteAll(fd, hash + "\n") && fsync(fd) == 0;
+    int error = written ? 0 : errno;
     const bool closed = close(fd) == 0;
-    if (!written || !closed || rename(temp.c_str(), target.c_str()) != 0) {
+    if (error == 0 && !closed) error = errno;
+    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
+    if (error != 0) {
         unlink(temp.c_str());
-        return ERROR_WRITE_FAULT;
+        return Failed(error);
     }
     SyncFolder(folder);
-    return 0;
+    return {};
 }
 
-DWORD RemoveHash() {
+Written RemoveHash() {
     const std::string folder = PrefixFolder();
-    if (unlink((folder + "/" + kFileName).c_str()) != 0 && errno != ENOENT) return ERROR_WRITE_FAULT;
+    if (unlink((folder + "/" + kFileName).c_str()) != 0 && errno != ENOENT) return Failed(errno);
     SyncFolder(folder);
-    return 0;
+    return {};
 }
 
 }  // namespace
@@ -174,42 +237,71 @@ DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD reserved1, DWOR
     if (!provider || strcasecmp(provider, kProvider) != 0) return ERROR_BAD_PROVIDER;
     if (owner != 0 && !IsOwnWindow(owner) && !IsWindow(owner)) return ERROR_INVALID_WINDOW_HANDLE;
     const StoredHash before = ReadStoredHash();
-    if (before.state == StoredHash::State::Unreadable) return ERROR_INTERNAL_ERROR;  // never overwrite it blind
 
     SecretText oldPassword, newPassword, confirmation;
     const SecretField withOld[] = {
         {kOldLabel, &oldPassword}, {kNewLabel, &newPassword}, {kConfirmLabel, &confirmation}};
+    const bool askOld = before.state != StoredHash::State::None;
     const std::span<const SecretField> fields =
-        before.state == StoredHash::State::Hash ? std::span<const SecretField>(withOld)
-                                                : std::span<const SecretField>(withOld).subspan(1);
-    if (!AskSecrets(kChangePasswordCaption, kChangePrompt, fields, owner)) return ERROR_CANCELLED;
+        askOld ? std::span<const SecretField>(withOld) : std::span<const SecretField>(withOld).subspan(1);
+    const std::size_t oldField = 0, newField = askOld ? 1 : 0;
 
-    // Checked against the file as it is now: another program may have set a password meanwhile.
-    const StoredHash now = ReadStoredHash();
-    if (now.state == StoredHash::State::Unreadable) return ERROR_INTERNAL_ERROR;
-    if (now.state == StoredHash::State::Hash) {
-        const bool right = before.state == StoredHash::State::Hash && Matches(oldPassword, now.hash);
-        oldPassword.Wipe();
-        if (!right) return ERROR_WRONG_PASSWORD;
+    // Each OK tries the change; a refusal keeps the dialog open and leaves the file as it was. The code
+    // of the last refusal is what a cancel afterwards returns.
+    DWORD refused = 0;
+    const auto refuse = [&refused](DWORD code, std::string note, std::size_t focus) {
+        refused = code;
+        return std::optional<SecretRefusal>(SecretRefusal{std::move(note), focus});
+    };
+    const SecretCheck tryChange = [&]() -> std::optional<SecretRefusal> {
+        // Checked against the file as it is now: another program may have set a password meanwhile.
+        const StoredHash now = ReadStoredHash();
+        if (now.state == StoredHash::State::Unreadable)  // never overwrite it blind
+            return refuse(ERROR_INTERNAL_ERROR, kCannotCheckNote, oldField);
+        if (!newPassword.SameAs(confirmation)) {
+            newPassword.Wipe();
+            confirmation.Wipe();
+            return refuse(ERROR_INVALID_PASSWORD, kMismatchNote, newField);
+        }
+        if (now.state == StoredHash::State::Hash && !(askOld && Matches(oldPassword, now.hash))) {
+            oldPassword.Wipe();
+            return refuse(ERROR_WRONG_PASSWORD, kWrongOldNote, oldField);
+        }
+        if (newPassword.empty()) {
+            const Written removed = RemoveHash();
+            if (!removed.done) return refuse(ERROR_WRITE_FAULT, kNotStoredNote + removed.reason + ".", newField);
+            return std::nullopt;
+        }
+        const std::optional<std::string> hash = NewHash(newPassword);
+        if (!hash) return refuse(ERROR_INTERNAL_ERROR, std::string(kNotStoredNote) + kNoHashReason + ".", newField);
+        const Written stored = StoreHash(*hash);
+        if (!stored.done) return refuse(ERROR_WRITE_FAULT, kNotStoredNote + stored.reason + ".", newField);
+        return std::nullopt;
+    };
+
+    std::string note;
+    if (before.state == StoredHash::State::Unreadable) {
+        refused = ERROR_INTERNAL_ERROR;
+        note = kCannotCheckNote;
     }
-    const bool confirmed = newPassword.SameAs(confirmation);
-    confirmation.Wipe();
-    if (!confirmed) return ERROR_INVALID_PASSWORD;
-    if (newPassword.empty()) return RemoveHash();
-    const std::optional<std::string> hash = NewHash(newPassword);
-    newPassword.Wipe();
-    if (!hash) return ERROR_INTERNAL_ERROR;
-    return StoreHash(*hash);
+    if (!AskSecrets(kChangePasswordCaption, kChangePrompt, fields, owner, tryChange, note))
+        return refused != 0 ? refused : ERROR_CANCELLED;
+    return 0;
 }
 
 BOOL VerifyScreenSavePwd(HWND owner) {
     const StoredHash stored = ReadStoredHash();
     if (stored.state == StoredHash::State::None) return TRUE;
-    if (stored.state == StoredHash::State::Unreadable) return FALSE;  // fail closed
     SecretText password;
     const SecretField fields[] = {{kPasswordLabel, &password}};
+    if (stored.state == StoredHash::State::Unreadable) {  // fail closed, and say why
+        AskSecrets(kVerifyPasswordCaption, kVerifyPrompt, fields, owner, {}, kCannotCheckNote);
+        return FALSE;
+    }
     if (!AskSecrets(kVerifyPasswordCaption, kVerifyPrompt, fields, owner)) return FALSE;
     return Matches(password, stored.hash) ? TRUE : FALSE;
 }
+
+std::uint64_t PasswordHashCount() { return hashesStarted; }
 
 }  // namespace platform

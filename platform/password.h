@@ -5,6 +5,8 @@
 // Passwords are asked for in small modal dialogs with masked fields, held only while they are needed
 // and wiped afterwards; nothing logs or prints them.
 #pragma once
+#include <cstdint>
+
 #include "platform/types.h"
 
 namespace platform {
@@ -24,13 +26,20 @@ inline constexpr const char* kVerifyPasswordCaption = "Screen Saver";
 
 // Asks the provider to change the password, in a dialog owned by the given window (0: none): the old
 // password when one is set, and the new one twice. An empty new password removes the password.
-// Returns 0 on success; an error code when the dialog is cancelled, the old password is wrong, the two
-// new ones differ, the owner is no window, or the file cannot be written. On error nothing changes.
+// When the change cannot be made (the old password is wrong, the two new ones differ, the stored hash
+// cannot be trusted, the file cannot be written) the dialog says why in a line and stays open for
+// another try; nothing changes on disk. Returns 0 on success. When the user cancels: the error code of
+// the last refused try, or ERROR_CANCELLED when there was none; ERROR_BAD_PROVIDER and
+// ERROR_INVALID_WINDOW_HANDLE at once, without a dialog.
 DWORD PwdChangePasswordA(const char* provider, HWND owner, DWORD reserved1, DWORD reserved2);
 
 // Asks for the password in a dialog owned by the window and checks it. TRUE at once when no password
 // is set; TRUE when it matches; FALSE on a wrong password, on cancel, and when the stored hash cannot
-// be read or trusted (a file that is not the user's own, or that others may write).
+// be read or trusted (a file that is not the user's own, or that others may write, or a hash of
+// another kind or a higher cost than the provider writes), which the dialog then says.
 BOOL VerifyScreenSavePwd(HWND owner);
+
+// For tests: how many times a password has been hashed, to check it or to store it.
+std::uint64_t PasswordHashCount();
 
 }  // namespace platform

@@ -3,9 +3,17 @@
 // of the program with a host window.
 #include <gtest/gtest.h>
 
+#include <crypt.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 
+#include <atomic>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -34,6 +42,12 @@ using platform::DWORD;
 
 constexpr const char* kCaption = "Tavirmo Ekran Koruyucusu";
 constexpr unsigned kWatchdogMs = 20000;  // a dialog still showing after this is cancelled
+
+// The lines the dialogs show about a try that failed.
+constexpr const char* kCannotCheck = "The stored password cannot be checked.";
+constexpr const char* kWrongOld = "The old password is wrong.";
+constexpr const char* kMismatch = "The new password and its confirmation differ.";
+constexpr const char* kNotStored = "The password could not be stored: ";
 
 std::u32string U(const char* ascii) { return std::u32string(ascii, ascii + std::strlen(ascii)); }
 
@@ -74,21 +88,76 @@ protected:
         return result;
     }
 
-    // Runs the call and tells whether a dialog showed on the way (it is cancelled at once).
+    // Runs the call; a dialog that shows on the way is cancelled at once. What the dialog said in its
+    // line goes to *note; with no dialog, *dialogShowed is false.
     template <class Call>
-    auto WithoutDialog(Call call, bool* dialogShowed) {
+    auto CancelledAtOnce(Call call, bool* dialogShowed, std::string* note = nullptr) {
         *dialogShowed = false;
-        const platform::TimerId watch = platform::CreateTimer([dialogShowed] {
+        std::string said;
+        const platform::TimerId watch = platform::CreateTimer([dialogShowed, &said] {
             if (const auto box = static_cast<platform::HWND>(platform::CurrentSecretDialogWindow())) {
                 *dialogShowed = true;
+                said = platform::CurrentSecretDialogNote();
                 platform::PostMessageA(box, platform::WM_CLOSE, 0, 0);
             }
         });
         platform::StartTimer(watch, 10);
         const auto result = call();
         platform::DestroyTimer(watch);
+        if (note) *note = said;
         return result;
     }
+
+    // What the password file holds, "(none)" when there is none.
+    std::string Stored() const { return Exists(PasswordFile()) ? ReadHost(PasswordFile()) : "(none)"; }
+
+    // Each line a secret dialog shows about a refused try, as the user reads it, with what the
+    // password file and the prefix held at that moment. A timer looks at the dialog whenever the
+    // program waits for input; a typist waits for the n-th line with Seen(n) before it types on.
+    class NoteWatch {
+    public:
+        struct Note {
+            std::string text;
+            std::string stored;
+            std::set<std::pair<std::string, long long>> prefix;
+        };
+        // onNote runs on the program's thread as soon as a line is seen.
+        explicit NoteWatch(const Password& test, std::function<void()> onNote = {})
+            : test_(test), onNote_(std::move(onNote)), timer_(platform::CreateTimer([this] { Look(); })) {
+            platform::StartTimer(timer_, 10);
+        }
+        ~NoteWatch() { platform::DestroyTimer(timer_); }
+        NoteWatch(const NoteWatch&) = delete;
+        NoteWatch& operator=(const NoteWatch&) = delete;
+
+        Step Seen(std::size_t n) const { return Until([this, n] { return count_.load() >= n; }); }
+        const std::vector<Note>& notes() const { return notes_; }
+        std::vector<std::string> texts() const {
+            std::vector<std::string> out;
+            for (const Note& n : notes_) out.push_back(n.text);
+            return out;
+        }
+
+    private:
+        void Look() {
+            const long window = platform::CurrentSecretDialogWindow();
+            const std::string note = platform::CurrentSecretDialogNote();
+            if (!note.empty() && (note != last_ || window != lastWindow_)) {
+                notes_.push_back({note, test_.Stored(), Snapshot(test_.prefix())});
+                if (onNote_) onNote_();
+                ++count_;
+            }
+            last_ = note;
+            lastWindow_ = window;
+        }
+        const Password& test_;
+        std::function<void()> onNote_;
+        std::vector<Note> notes_;
+        std::string last_;
+        long lastWindow_ = 0;
+        std::atomic<std::size_t> count_{0};
+        platform::TimerId timer_;
+    };
 
     DWORD Change(std::vector<Step> keys, platform::HWND owner = 0, DialogSeen* seen = nullptr) {
         return Typed(platform::kChangePasswordCaption, std::move(keys),
@@ -152,23 +221,152 @@ TEST_F(Password, VerifyAcceptsOnlyTheRightPassword) {
     }
 }
 
-TEST_F(Password, FailedChangesLeaveTheFileAsItWas) {
+TEST_F(Password, ARefusedChangeKeepsTheDialogOpenSaysWhyAndStoresNothing) {
     SetPassword(U"eski");
-    const std::string before = ReadHost(PasswordFile());
+    const std::string before = Stored();
+    NoteWatch watch(*this);
+    const std::vector<Step> keys = {
+        // A wrong old password and two new ones that differ: the new ones are asked again first.
+        Text(U"ESKI"), kTab, Text(U"yeni"), kTab, Text(U"yenı"), kEnter, watch.Seen(1),
+        // The focus is on the new password, both new fields are empty again.
+        Text(U"yeni"), kTab, Text(U"yeni"), kEnter, watch.Seen(2),
+        // The focus is on the old password, which is empty again.
+        Text(U"eski"), kEnter,
+    };
+    DialogSeen seen;
+    EXPECT_EQ(Change(keys, 0, &seen), 0u);
+    EXPECT_EQ(watch.texts(), (std::vector<std::string>{kMismatch, kWrongOld}));
+    for (const auto& note : watch.notes()) {
+        SCOPED_TRACE(note.text);
+        EXPECT_EQ(note.stored, before) << "nothing is stored while the dialog says why it cannot be";
+    }
+    EXPECT_NE(Stored(), before);
+    struct stat st;
+    ASSERT_EQ(stat(PasswordFile().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+    EXPECT_EQ(Verify({Text(U"yeni"), kEnter}), platform::TRUE);
+}
+
+TEST_F(Password, CancellingAfterARefusalGivesItsErrorAndLeavesTheFileAsItWas) {
+    SetPassword(U"eski");
+    const std::string before = Stored();
     const struct {
         const char* what;
         std::vector<Step> keys;
+        const char* note;   // the line the refusal showed; null: none
         DWORD result;
     } cases[] = {
-        {"wrong old password", ChangeKeys(U"ESKI", U"yeni", U"yeni"), platform::ERROR_WRONG_PASSWORD},
-        {"confirmation differs", ChangeKeys(U"eski", U"yeni", U"yenı"), platform::ERROR_INVALID_PASSWORD},
-        {"cancelled", {Text(U"eski"), kTab, Text(U"yeni"), kTab, Text(U"yeni"), kEscape}, platform::ERROR_CANCELLED},
-        {"no old password, no new one", ChangeKeys(U"", U"", U""), platform::ERROR_WRONG_PASSWORD},
+        {"wrong old password", ChangeKeys(U"ESKI", U"yeni", U"yeni"), kWrongOld, platform::ERROR_WRONG_PASSWORD},
+        {"confirmation differs", ChangeKeys(U"eski", U"yeni", U"yenı"), kMismatch, platform::ERROR_INVALID_PASSWORD},
+        {"no old password, no new one", ChangeKeys(U"", U"", U""), kWrongOld, platform::ERROR_WRONG_PASSWORD},
+        {"cancelled without a try", {Text(U"eski"), kTab, Text(U"yeni"), kTab, Text(U"yeni")}, nullptr,
+         platform::ERROR_CANCELLED},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(Change(c.keys), c.result);
-        EXPECT_EQ(ReadHost(PasswordFile()), before);
+        NoteWatch watch(*this);
+        std::vector<Step> keys = c.keys;
+        if (c.note) keys.push_back(watch.Seen(1));
+        keys.push_back(kEscape);
+        EXPECT_EQ(Change(keys), c.result);
+        EXPECT_EQ(watch.texts(), c.note ? std::vector<std::string>{c.note} : std::vector<std::string>{});
+        EXPECT_EQ(Stored(), before);
+    }
+}
+
+// Files larger than this process may write: none at all. Writing one fails with EFBIG.
+class NoFileWrites {
+public:
+    NoFileWrites() {
+        getrlimit(RLIMIT_FSIZE, &old_);
+        oldHandler_ = signal(SIGXFSZ, SIG_IGN);
+        const rlimit none{0, old_.rlim_max};
+        setrlimit(RLIMIT_FSIZE, &none);
+    }
+    ~NoFileWrites() { Lift(); }
+    void Lift() {
+        if (lifted_) return;
+        lifted_ = true;
+        setrlimit(RLIMIT_FSIZE, &old_);
+        signal(SIGXFSZ, oldHandler_);
+    }
+
+private:
+    rlimit old_{};
+    sighandler_t oldHandler_ = SIG_DFL;
+    bool lifted_ = false;
+};
+
+TEST_F(Password, APasswordThatCannotBeStoredIsSaidAndChangesNothingOnDisk) {
+    SetPassword(U"eski");
+    const std::string before = Stored();
+    const auto prefixBefore = Snapshot(prefix());
+    NoFileWrites noWrites;
+    // Once the dialog has said why, the file can be written again, and OK once more stores it.
+    NoteWatch watch(*this, [&noWrites] { noWrites.Lift(); });
+    EXPECT_EQ(Change({Text(U"eski"), kTab, Text(U"yeni"), kTab, Text(U"yeni"), kEnter, watch.Seen(1), kEnter}), 0u);
+    noWrites.Lift();
+    ASSERT_EQ(watch.notes().size(), 1u);
+    const auto& note = watch.notes().front();
+    EXPECT_EQ(note.text, std::string(kNotStored) + std::strerror(EFBIG) + ".");
+    EXPECT_EQ(note.stored, before);
+    EXPECT_EQ(note.prefix, prefixBefore) << "nothing changed on disk, no temporary file was left";
+    EXPECT_EQ(Verify({Text(U"yeni"), kEnter}), platform::TRUE) << "the second OK stored it";
+}
+
+// A hash as libcrypt makes it for the setting's method and cost.
+std::string Hash(const char* password, const std::string& setting) {
+    void* scratch = nullptr;
+    int size = 0;
+    const char* out = crypt_ra(password, setting.c_str(), &scratch, &size);
+    std::string hash = out && out[0] != '*' ? out : "";
+    std::free(scratch);
+    return hash;
+}
+
+std::string YescryptSetting(unsigned long cost) {
+    char* setting = crypt_gensalt_ra("$y$", cost, nullptr, 0);
+    std::string text = setting ? setting : "";
+    std::free(setting);
+    return text;
+}
+
+TEST_F(Password, OnlyHashesOfTheProvidersOwnKindAreChecked) {
+    const std::string fakeHash(43, 'A');  // where the real one would take too long to make
+    const struct {
+        const char* what;
+        std::string stored;
+        bool trusted;
+    } cases[] = {
+        {"yescrypt at the provider's cost", Hash("x", YescryptSetting(5)), true},
+        {"yescrypt at a lower cost", Hash("x", YescryptSetting(1)), true},
+        {"MD5-crypt of the right password", Hash("x", "$1$abcdefgh$"), false},
+        {"bcrypt at cost 31", "$2b$31$" + std::string(53, 'a'), false},
+        {"yescrypt at a higher cost", YescryptSetting(11) + "$" + fakeHash, false},
+        {"yescrypt with a huge memory cost", "$y$jZT$abcdefghijklmnop$" + fakeHash, false},
+        {"yescrypt with a cut-off hash", YescryptSetting(5), false},
+        {"garbage", "$garbage$", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        ASSERT_FALSE(c.stored.empty());
+        WriteHost(PasswordFile(), c.stored + "\n");
+        chmod(PasswordFile().c_str(), 0600);
+        const std::uint64_t hashes = platform::PasswordHashCount();
+        NoteWatch watch(*this);
+        if (c.trusted) {
+            EXPECT_EQ(Verify({Text(U"x"), kEnter}), platform::TRUE);
+            EXPECT_EQ(platform::PasswordHashCount(), hashes + 1);
+            EXPECT_TRUE(watch.texts().empty());
+            continue;
+        }
+        // The dialog says so from the start, and the password typed into it is never hashed.
+        EXPECT_EQ(Verify({watch.Seen(1), Text(U"x"), kEnter}), platform::FALSE);
+        EXPECT_EQ(Change({watch.Seen(2), Text(U"x"), kTab, Text(U"y"), kTab, Text(U"y"), kEnter, kEscape}),
+                  platform::ERROR_INTERNAL_ERROR);
+        EXPECT_EQ(watch.texts(), (std::vector<std::string>{kCannotCheck, kCannotCheck}));
+        EXPECT_EQ(platform::PasswordHashCount(), hashes) << "no hashing was started";
+        EXPECT_EQ(Stored(), c.stored + "\n");
     }
 }
 
@@ -184,7 +382,7 @@ TEST_F(Password, ChangeWithTurkishLettersThenRemoveThePassword) {
     ASSERT_EQ(Change(ChangeKeys(turkish, U"", U"")), 0u);
     EXPECT_FALSE(Exists(PasswordFile()));
     bool dialogShowed = true;
-    EXPECT_EQ(WithoutDialog([] { return platform::VerifyScreenSavePwd(0); }, &dialogShowed), platform::TRUE);
+    EXPECT_EQ(CancelledAtOnce([] { return platform::VerifyScreenSavePwd(0); }, &dialogShowed), platform::TRUE);
     EXPECT_FALSE(dialogShowed);
 }
 
@@ -212,14 +410,15 @@ TEST_F(Password, RequestsThatCannotBeServedShowNoDialog) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         bool dialogShowed = true;
-        EXPECT_EQ(WithoutDialog([&] { return platform::PwdChangePasswordA(c.provider, c.owner, 0, 0); }, &dialogShowed),
-                  c.result);
+        EXPECT_EQ(
+            CancelledAtOnce([&] { return platform::PwdChangePasswordA(c.provider, c.owner, 0, 0); }, &dialogShowed),
+            c.result);
         EXPECT_FALSE(dialogShowed);
         EXPECT_FALSE(Exists(PasswordFile()));
     }
 }
 
-TEST_F(Password, AFileThatCannotBeTrustedLocksAndIsNeverOverwritten) {
+TEST_F(Password, AFileThatCannotBeTrustedLocksSaysSoAndIsNeverOverwritten) {
     // A valid hash to point a link at.
     SetPassword(U"gizli");
     const std::string hash = ReadHost(PasswordFile());
@@ -244,12 +443,17 @@ TEST_F(Password, AFileThatCannotBeTrustedLocksAndIsNeverOverwritten) {
         c.make();
         const basetest::PipeWatch pipeWatch(PasswordFile());
         const auto before = Snapshot(prefix());
-        bool dialogShowed = true;
-        EXPECT_EQ(WithoutDialog([] { return platform::VerifyScreenSavePwd(0); }, &dialogShowed), platform::FALSE);
-        EXPECT_FALSE(dialogShowed);
-        EXPECT_EQ(WithoutDialog([] { return platform::PwdChangePasswordA("SCRSAVE", 0, 0, 0); }, &dialogShowed),
+        bool dialogShowed = false;
+        std::string note;
+        EXPECT_EQ(CancelledAtOnce([] { return platform::VerifyScreenSavePwd(0); }, &dialogShowed, &note),
+                  platform::FALSE);
+        EXPECT_TRUE(dialogShowed);
+        EXPECT_EQ(note, kCannotCheck);
+        EXPECT_EQ(CancelledAtOnce([] { return platform::PwdChangePasswordA("SCRSAVE", 0, 0, 0); }, &dialogShowed,
+                                  &note),
                   platform::ERROR_INTERNAL_ERROR);
-        EXPECT_FALSE(dialogShowed);
+        EXPECT_TRUE(dialogShowed);
+        EXPECT_EQ(note, kCannotCheck);
         EXPECT_EQ(Snapshot(prefix()), before);
         EXPECT_FALSE(pipeWatch.HadToUnblock()) << "reading the file waited for a writer";
     }
@@ -315,12 +519,14 @@ TEST_F(PasswordMode, SetsThePasswordAndEndsWithNoWindowLeft) {
     EXPECT_EQ(Verify({Text(U"Ekran-1"), kEnter}), platform::TRUE);
 }
 
-TEST_F(PasswordMode, AWrongOldPasswordChangesNothing) {
+TEST_F(PasswordMode, AWrongOldPasswordThenCancelChangesNothing) {
     SetPassword(U"Ekran-1");
     const std::string before = ReadHost(PasswordFile());
     const Window hostWindow = host_.MakeWindow(50, 50, 500, 400);
     DialogSeen seen;
-    EXPECT_EQ(RunProgram(hostWindow, ChangeKeys(U"Ekran-2", U"x", U"x"), &seen), 0);
+    std::vector<Step> keys = ChangeKeys(U"Ekran-2", U"x", U"x");
+    keys.push_back(kEscape);
+    EXPECT_EQ(RunProgram(hostWindow, keys, &seen), 0);
     EXPECT_NE(seen.window, 0u);
     EXPECT_EQ(ReadHost(PasswordFile()), before);
     EXPECT_EQ(host_.FindByCaption(platform::kChangePasswordCaption), 0u);

@@ -101,6 +101,7 @@ void Typist::Run() {
     seen_.window = dialog;
     XGetTransientForHint(dpy, dialog, &seen_.transientFor);
     for (const Step& step : script_) {
+        if (step.until) testsupport::WaitFor(step.until, 10000ms);
         if (step.closeRequest) testsupport::SendCloseRequest(dpy, dialog);
         if (step.key != NoSymbol) TypeKeysym(dpy, step.key);
         for (char32_t ch : step.text) TypeKeysym(dpy, KeysymOf(ch));

@@ -2,6 +2,7 @@
 // given caption shows and holds the input focus, then types into it through XTest.
 #pragma once
 #include <atomic>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -12,16 +13,19 @@
 
 namespace passwordtest {
 
-// A step of what the typist does: a text typed key by key, one key by its keysym, or a close request
-// sent to the dialog as a window manager would.
+// A step of what the typist does: a text typed key by key, one key by its keysym, a close request
+// sent to the dialog as a window manager would, or a wait until the condition holds (it is asked on
+// the typist's thread, so it reads only what is safe to read from there).
 struct Step {
     std::u32string text;
     KeySym key = NoSymbol;
     bool closeRequest = false;
+    std::function<bool()> until;
 };
-inline Step Text(std::u32string text) { return {std::move(text), NoSymbol, false}; }
-inline Step Key(KeySym key) { return {{}, key, false}; }
-inline const Step kCloseRequest = {{}, NoSymbol, true};
+inline Step Text(std::u32string text) { return {std::move(text), NoSymbol, false, {}}; }
+inline Step Key(KeySym key) { return {{}, key, false, {}}; }
+inline Step Until(std::function<bool()> condition) { return {{}, NoSymbol, false, std::move(condition)}; }
+inline const Step kCloseRequest = {{}, NoSymbol, true, {}};
 inline const Step kTab = Key(XK_Tab);
 inline const Step kEnter = Key(XK_Return);
 inline const Step kEscape = Key(XK_Escape);
