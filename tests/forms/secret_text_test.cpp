@@ -41,13 +41,15 @@ bool HasFlag(const std::string& flags, const char* flag) {
     return flags.find(std::string(" ") + flag + " ") != std::string::npos;
 }
 
-// Whether this process may lock a page in memory.
+// Whether this process may lock a page in memory: the kernel marks a probe page locked. (AddressSanitizer
+// makes mlock do nothing, so there it may not.)
 bool MayLock() {
     const long page = sysconf(_SC_PAGESIZE);
     void* probe = mmap(nullptr, static_cast<std::size_t>(page), PROT_READ | PROT_WRITE,
                        MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    const bool locked = probe != MAP_FAILED && mlock(probe, static_cast<std::size_t>(page)) == 0;
-    if (probe != MAP_FAILED) munmap(probe, static_cast<std::size_t>(page));
+    if (probe == MAP_FAILED) return false;
+    const bool locked = mlock(probe, static_cast<std::size_t>(page)) == 0 && HasFlag(MappingFlags(probe), "lo");
+    munmap(probe, static_cast<std::size_t>(page));
     return locked;
 }
 
