@@ -25,13 +25,14 @@ build() {
   cmake --build "$dir" -j "$(nproc)" "$@"
 }
 
-# Starts a private Xvfb and exports DISPLAY; XVFB_PID holds its pid. The server picks a free display number
-# itself (-displayfd) and reports it once it listens, so two jobs starting at once never share or steal one.
+# start_xvfb [SCREEN]: starts a private Xvfb with the screen WIDTHxHEIGHTxDEPTH (default $TAVIRMO_SCREEN, else
+# 1280x1024x24) and exports DISPLAY; XVFB_PID holds its pid. The server picks a free display number itself
+# (-displayfd) and reports it once it listens, so two jobs starting at once never share or steal one.
 start_xvfb() {
-  local fifo n=""
+  local screen="${1:-${TAVIRMO_SCREEN:-1280x1024x24}}" fifo n=""
   fifo="$(mktemp -u "${TMPDIR:-/tmp}/tavirmo-xvfb.XXXXXX")"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "${TAVIRMO_SCREEN:-1280x1024x24}" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 30 n <"$fifo" || true
   rm -f "$fifo"

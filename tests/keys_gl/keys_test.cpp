@@ -166,6 +166,7 @@ TEST_F(Keys, ScaleComesToRestAtTheSinglePrecisionBounds) {
 }
 
 TEST_F(Keys, ArrowsTurnByExactlyOneDegreeWithoutWrapping) {
+    const scenetest::SmallSurface cheapFrames;  // every press draws; only the angles count here
     for (int i = 0; i < 400; ++i) Press(kRight);
     EXPECT_EQ(View().Yaw, 400.0f);
     for (int i = 0; i < 401; ++i) Press(kLeft);

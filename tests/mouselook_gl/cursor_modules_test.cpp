@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/cursor.h"
+#include "platform/forms.h"
 #include "support/viewer/viewer_fixture.h"
 #include "viewer/Fare.h"
 #include "viewer/FareGosterGizle.h"
@@ -23,8 +24,11 @@ protected:
     void SetUp() override {
         scenetest::Viewer();  // the connection, and a window of the program to look at the cursor on
         saved_ = Fare::CursorPoint;
+        corner_ = {platform::Screen.PixelWidth() - 1, platform::Screen.PixelHeight() - 1};
     }
     void TearDown() override { Fare::CursorPoint = saved_; }
+
+    platform::POINT corner_{};  // the screen's last pixel
 
 private:
     platform::POINT saved_;
@@ -32,10 +36,10 @@ private:
 
 TEST_F(CursorModules, ReadCursorFillsCursorPointWithTheScreenPosition) {
     Fare::CursorPoint = {7, 9};
-    PutPointer(640, 480);
+    PutPointer(corner_.x, corner_.y);
     Fare::ReadCursor();
-    EXPECT_EQ(Fare::CursorPoint.x, 640);
-    EXPECT_EQ(Fare::CursorPoint.y, 480);
+    EXPECT_EQ(Fare::CursorPoint.x, corner_.x);
+    EXPECT_EQ(Fare::CursorPoint.y, corner_.y);
 
     PutPointer(0, 1);
     Fare::ReadCursor();
@@ -45,9 +49,9 @@ TEST_F(CursorModules, ReadCursorFillsCursorPointWithTheScreenPosition) {
 
 TEST_F(CursorModules, CursorXAndYReadTheirOwnPointAndLeaveCursorPointAlone) {
     Fare::CursorPoint = {11, 22};
-    PutPointer(640, 480);
-    EXPECT_EQ(FareÖğren::CursorX(), 640);
-    EXPECT_EQ(FareÖğren::CursorY(), 480);
+    PutPointer(corner_.x, corner_.y);
+    EXPECT_EQ(FareÖğren::CursorX(), corner_.x);
+    EXPECT_EQ(FareÖğren::CursorY(), corner_.y);
     // Each asks the server again: a move between the two questions shows in the second answer.
     PutPointer(300, 200);
     EXPECT_EQ(FareÖğren::CursorY(), 200);
@@ -58,7 +62,7 @@ TEST_F(CursorModules, CursorXAndYReadTheirOwnPointAndLeaveCursorPointAlone) {
 
 TEST_F(CursorModules, PlaceCursorMovesThePointerButNotCursorPoint) {
     Fare::CursorPoint = {11, 22};
-    PutPointer(640, 480);
+    PutPointer(corner_.x, corner_.y);
     const std::int32_t x = 200, y = 150;
     Fare::PlaceCursor(x, y);
     const platform::POINT at = PointerAt();

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -23,9 +24,23 @@ using scenetest::Viewer;
 // Somewhere away from every edge and from the centres of the window sizes used here.
 constexpr platform::POINT kElsewhere{123, 234};
 
+// The viewer's size in most of these tests: 800 x 600 where the screen has room for it, else the whole
+// screen, so that every place the pointer goes lies on the screen. w and h are even.
+struct WindowSize {
+    int w, h;
+    platform::POINT Centre() const { return {w / 2, h / 2}; }
+};
+WindowSize Usual() {
+    return {std::min(800, platform::Screen.PixelWidth()) & ~1, std::min(600, platform::Screen.PixelHeight()) & ~1};
+}
+
 class MouseLook : public ::testing::Test {
 protected:
-    void SetUp() override { SizeWindow(800, 600); }
+    void SetUp() override {
+        size_ = Usual();
+        centre_ = size_.Centre();
+        SizeWindow(size_.w, size_.h);
+    }
 
     void TearDown() override {
         Viewer().View = scenetest::InitialView();
@@ -68,6 +83,9 @@ protected:
         EXPECT_EQ(at.x, p.x);
         EXPECT_EQ(at.y, p.y);
     }
+
+    WindowSize size_{};
+    platform::POINT centre_{};
 };
 
 TEST_F(MouseLook, FirstMoveRecentresThenTheViewFollowsOneMoveBehind) {
@@ -77,21 +95,22 @@ TEST_F(MouseLook, FirstMoveRecentresThenTheViewFollowsOneMoveBehind) {
     Move();  // CursorPoint is still (0, 0): nothing turns, x = 0 lies on the left edge
     EXPECT_EQ(form.View.Yaw, 0);
     EXPECT_EQ(form.View.Pitch, 0);
-    ExpectPointer({400, 300});
-    ExpectCursorPoint({400, 300});
-    ExpectLast({400, 300});
+    ExpectPointer(centre_);
+    ExpectCursorPoint(centre_);
+    ExpectLast(centre_);
 
-    PutPointer(418, 296);
+    const platform::POINT moved{centre_.x + 18, centre_.y - 4};
+    PutPointer(moved.x, moved.y);
     Move();  // works from the centre read at the end of the first move
     EXPECT_EQ(form.View.Yaw, 0);
     EXPECT_EQ(form.View.Pitch, 0);
-    ExpectCursorPoint({418, 296});
-    ExpectLast({400, 300});
+    ExpectCursorPoint(moved);
+    ExpectLast(centre_);
 
     Move();  // 18 pixels right and 4 up
     EXPECT_EQ(form.View.Yaw, 2.25f);
     EXPECT_EQ(form.View.Pitch, -0.5f);
-    ExpectLast({418, 296});
+    ExpectLast(moved);
 }
 
 TEST_F(MouseLook, OnlyASampleWithinTheMarginOfAnEdgeRecentres) {
@@ -99,11 +118,12 @@ TEST_F(MouseLook, OnlyASampleWithinTheMarginOfAnEdgeRecentres) {
         platform::POINT sample;
         bool recentres;
     };
+    const int w = size_.w, h = size_.h, cx = centre_.x, cy = centre_.y;
     const std::vector<Case> cases = {
-        {{4, 300}, true},   {{5, 300}, false}, {{795, 300}, false}, {{796, 300}, true},
-        {{400, 4}, true},   {{400, 5}, false}, {{400, 595}, false}, {{400, 596}, true},
-        {{-3, 300}, true},  {{0, 0}, true},    {{100, 596}, true},  {{4, 100}, true},
-        {{799, 599}, true}, {{5, 5}, false},   {{795, 595}, false},
+        {{4, cy}, true},          {{5, cy}, false},    {{w - 5, cy}, false},    {{w - 4, cy}, true},
+        {{cx, 4}, true},          {{cx, 5}, false},    {{cx, h - 5}, false},    {{cx, h - 4}, true},
+        {{-3, cy}, true},         {{0, 0}, true},      {{100, h - 4}, true},    {{4, 100}, true},
+        {{w - 1, h - 1}, true},   {{5, 5}, false},     {{w - 5, h - 5}, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "sample " << c.sample.x << "," << c.sample.y);
@@ -115,9 +135,9 @@ TEST_F(MouseLook, OnlyASampleWithinTheMarginOfAnEdgeRecentres) {
         EXPECT_EQ(Viewer().View.Pitch, 0);
         if (c.recentres) {
             // Both coordinates become the centre, whichever test fired.
-            ExpectPointer({400, 300});
-            ExpectCursorPoint({400, 300});
-            ExpectLast({400, 300});
+            ExpectPointer(centre_);
+            ExpectCursorPoint(centre_);
+            ExpectLast(centre_);
         } else {
             ExpectPointer(kElsewhere);
             ExpectCursorPoint(kElsewhere);
@@ -132,9 +152,9 @@ TEST_F(MouseLook, ACornerTurnsFromTheSampleAsReadAndRecentresOnce) {
     Move();
     EXPECT_EQ(Viewer().View.Yaw, -1) << "the turn comes before the edge tests";
     EXPECT_EQ(Viewer().View.Pitch, -1);
-    ExpectPointer({400, 300});
-    ExpectCursorPoint({400, 300});
-    ExpectLast({400, 300});
+    ExpectPointer(centre_);
+    ExpectCursorPoint(centre_);
+    ExpectLast(centre_);
 
     Move();  // measured from the centre: putting the cursor back turned nothing
     EXPECT_EQ(Viewer().View.Yaw, -1);
@@ -146,7 +166,11 @@ TEST_F(MouseLook, TheCentreOfAnOddSizeGoesToTheEvenPixel) {
         int w, h;
         platform::POINT centre;
     };
-    for (const Case c : {Case{801, 601, {400, 300}}, Case{803, 603, {402, 302}}, Case{802, 602, {401, 301}}}) {
+    // Even half sizes a and b, a little inside the usual size: 2a + 1 pixels have their centre at a,
+    // 2a + 3 at a + 2 (a + 1.5 goes to the even pixel), 2a + 2 at a + 1.
+    const int a = (size_.w / 2 - 2) & ~1, b = (size_.h / 2 - 2) & ~1;
+    for (const Case c : {Case{2 * a + 1, 2 * b + 1, {a, b}}, Case{2 * a + 3, 2 * b + 3, {a + 2, b + 2}},
+                         Case{2 * a + 2, 2 * b + 2, {a + 1, b + 1}}}) {
         SCOPED_TRACE(::testing::Message() << c.w << " x " << c.h);
         SizeWindow(c.w, c.h);
         PutPointer(kElsewhere.x, kElsewhere.y);
@@ -158,12 +182,14 @@ TEST_F(MouseLook, TheCentreOfAnOddSizeGoesToTheEvenPixel) {
 }
 
 TEST_F(MouseLook, TheEdgesFollowTheWindowsPresentSize) {
-    SizeWindow(640, 480);
-    Samples({700, 300}, {700, 300});  // inside an 800-pixel window, beyond the right edge of this one
+    const WindowSize smaller{size_.w - 160, size_.h - 120};
+    SizeWindow(smaller.w, smaller.h);
+    const platform::POINT sample{size_.w - 100, centre_.y};  // inside the usual window, beyond this one's edge
+    Samples(sample, sample);
     PutPointer(kElsewhere.x, kElsewhere.y);
     Move();
-    ExpectCursorPoint({320, 240});
-    ExpectPointer({320, 240});
+    ExpectCursorPoint(smaller.Centre());
+    ExpectPointer(smaller.Centre());
 }
 
 TEST_F(MouseLook, AMoveWithoutTravelStillRedrawsReadsTheCursorAndStopsTheTour) {
@@ -188,11 +214,11 @@ TEST_F(MouseLook, AMoveWithoutTravelStillRedrawsReadsTheCursorAndStopsTheTour) {
     ExpectLast({300, 200});
 
     const scenetest::Frame frame = scenetest::GrabSurface();
-    ASSERT_EQ(frame.width, 800);
+    ASSERT_EQ(frame.width, size_.w);
     int distance = 0;
-    const auto cell = scenetest::NearestCell(frame.At(400, 300), &distance);
+    const auto cell = scenetest::NearestCell(frame.At(centre_.x, centre_.y), &distance);
     EXPECT_LT(distance, 30) << "the panorama, not the flat colour";
-    const auto [s, t] = scenetest::ExpectedTexCoord(form.View, 800, 600, 400, 300);
+    const auto [s, t] = scenetest::ExpectedTexCoord(form.View, size_.w, size_.h, centre_.x, centre_.y);
     EXPECT_EQ(cell, std::make_pair(scenetest::PatternColumn(s), scenetest::PatternRow(t)));
 }
 
@@ -255,24 +281,25 @@ TEST_F(MouseLook, RealPointerMotionOverTheViewerTurnsIt) {
 
     MovePointer(300, 300);
     scenetest::Settle();  // the first move puts the cursor at the centre
-    ExpectPointer({400, 300});
+    ExpectPointer(centre_);
     EXPECT_EQ(form.View.Yaw, 0);
     EXPECT_EQ(form.View.TourCounter, 0);
 
-    MovePointer(760, 300);
+    MovePointer(centre_.x + 240, centre_.y);
     scenetest::Settle();
     EXPECT_EQ(form.View.Yaw, 0) << "the view follows one move behind";
-    ExpectCursorPoint({760, 300});
+    ExpectCursorPoint({centre_.x + 240, centre_.y});
 
-    MovePointer(770, 300);
+    MovePointer(centre_.x + 250, centre_.y);
     scenetest::Settle();
-    EXPECT_EQ(form.View.Yaw, 45) << "360 pixels to the right";
+    EXPECT_EQ(form.View.Yaw, 30) << "240 pixels to the right";
     EXPECT_EQ(form.View.Pitch, 0);
 
-    // The pattern's columns are 45 degrees apart: the centre now shows the next column to the right.
+    // The pattern's columns are 45 degrees apart: 30 degrees bring the next column to the right into the
+    // centre, beyond the border between the two at 22.5.
     const scenetest::Frame frame = scenetest::GrabSurface();
-    ASSERT_EQ(frame.width, 800);
-    EXPECT_EQ(scenetest::NearestCell(frame.At(400, 300)), std::make_pair(7, 2));
+    ASSERT_EQ(frame.width, size_.w);
+    EXPECT_EQ(scenetest::NearestCell(frame.At(centre_.x, centre_.y)), std::make_pair(7, 2));
 }
 
 }  // namespace

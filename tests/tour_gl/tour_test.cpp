@@ -171,15 +171,7 @@ TEST_F(TourTest, TheZoomWidensToAtMost120AndNarrowsBackFromThere) {
 
 TEST_F(TourTest, APassAddsTheNominalTurnsWithinSinglePrecisionDrift) {
     Form1Window& viewer = Viewer();
-    // Thousands of real frames: on a small surface they cost little.
-    const float width = viewer.Picture1.Width(), height = viewer.Picture1.Height();
-    struct Restore {  // also when an assertion below ends the test early
-        Form1Window& viewer;
-        float width, height;
-        ~Restore() { viewer.Picture1.Move(0, 0, width, height); }
-    } restore{viewer, width, height};
-    viewer.Picture1.Move(0, 0, 64, 48);
-    Settle();
+    const SmallSurface cheapFrames;  // thousands of real frames
     viewer.View.TourCounter = 0;
     for (int tick = 1; tick < 3500; ++tick) viewer.Timer1_Timer();
     ASSERT_EQ(viewer.View.TourCounter, 3499);

@@ -46,7 +46,9 @@ TEST_F(CursorTest, TwoHidesNeedTwoShows) {
 }
 
 TEST_F(CursorTest, PositionIsSetAndReadInScreenPixels) {
-    const platform::POINT points[] = {{640, 480}, {0, 0}, {1279, 1023}, {200, 150}};
+    Display* dpy = platform::Dpy();
+    const int width = DisplayWidth(dpy, DefaultScreen(dpy)), height = DisplayHeight(dpy, DefaultScreen(dpy));
+    const platform::POINT points[] = {{width / 2, height / 2}, {0, 0}, {width - 1, height - 1}, {200, 150}};
     for (const platform::POINT& p : points) {
         SCOPED_TRACE(testing::Message() << p.x << "," << p.y);
         EXPECT_TRUE(platform::SetCursorPos(p.x, p.y));

@@ -108,6 +108,17 @@ void Settle() {
     XSync(platform::Dpy(), False);
 }
 
+SmallSurface::SmallSurface()
+    : width_(Viewer().Picture1.Width()), height_(Viewer().Picture1.Height()) {
+    Viewer().Picture1.Move(0, 0, 64, 48);
+    Settle();
+}
+
+SmallSurface::~SmallSurface() {
+    Viewer().Picture1.Move(0, 0, width_, height_);
+    Settle();
+}
+
 int RunInFeedback(unsigned feedbackType, std::vector<float>& buffer, const std::function<void()>& draw) {
     glPushAttrib(GL_VIEWPORT_BIT | GL_TRANSFORM_BIT);
     glViewport(0, 0, kFeedbackViewport, kFeedbackViewport);

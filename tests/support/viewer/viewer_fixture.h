@@ -39,6 +39,19 @@ void UsePatternTexture();
 // Handles what waits in the message loop and lets the X server catch up.
 void Settle();
 
+// While one lives, the viewer's drawing surface is a few pixels small, so that the frames of a test that
+// draws thousands of them to reach a state cost little; its size comes back however the test ends.
+class SmallSurface {
+public:
+    SmallSurface();
+    ~SmallSurface();
+    SmallSurface(const SmallSurface&) = delete;
+    SmallSurface& operator=(const SmallSurface&) = delete;
+
+private:
+    float width_, height_;
+};
+
 // What the screen shows of the drawing surface, read by a second X client.
 struct Frame {
     int width = 0;
