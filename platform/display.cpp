@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <vector>
 
+#include "platform/cleanup.h"
+
 namespace platform {
 namespace {
 
@@ -41,8 +43,12 @@ int OnXError(Display* dpy, XErrorEvent* error) {
     return 0;
 }
 
-// The connection is gone: the program ends at once and quietly, as if it had finished.
-int OnXIOError(Display*) { _exit(0); }
+// The connection is gone: the program ends at once and quietly, as if it had finished, leaving no
+// scratch file behind.
+int OnXIOError(Display*) {
+    RemoveListedNames();
+    _exit(0);
+}
 
 void InternAtoms(Display* dpy, AtomTable& atoms) {
     struct Entry {

@@ -8,7 +8,10 @@
 #include <atomic>
 #include <cctype>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <set>
 #include <vector>
 
 #include "platform/errors.h"
@@ -17,10 +20,15 @@ namespace platform {
 
 namespace {
 
-constexpr mode_t kPrefixMode = 0700;     // the prefix and drive_c: private to the user
-constexpr mode_t kNewFolderMode = 0777;  // MkDir; the umask applies
-constexpr mode_t kNewFileMode = 0666;    // files the program makes; the umask applies
-constexpr const char* kDriveCFolder = "/drive_c";
+constexpr mode_t kPrivateFolderMode = 0700;  // a prefix or drive_c the program makes
+constexpr mode_t kNewFolderMode = 0777;      // MkDir; the umask applies
+constexpr mode_t kNewFileMode = 0666;        // files the program makes; the umask applies
+constexpr mode_t kWritableByOthers = 0022;   // group or others may write
+constexpr const char* kDriveCFolder = "drive_c";
+constexpr int kTempNameAttempts = 100;
+
+// Folders on the way to a name are opened only to be walked through.
+constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
 
 [[noreturn]] void Raise(int number) { throw RuntimeError(number); }
 
@@ -29,7 +37,8 @@ constexpr const char* kDriveCFolder = "/drive_c";
 [[noreturn]] void RaiseErrno(int err, int notFound) {
     switch (err) {
         case ENOENT: Raise(notFound);
-        case ENOTDIR: Raise(ErrPathNotFound);
+        case ENOTDIR:
+        case ELOOP: Raise(ErrPathNotFound);  // a file, or a link, where a folder should be
         case ENAMETOOLONG: Raise(ErrBadFileNameOrNumber);
         case ENOSPC:
         case EDQUOT:
@@ -92,101 +101,170 @@ std::string NormalHostPath(std::string_view path) {
     return out.empty() ? "/" : out;
 }
 
-// Makes the folder and any missing parents; folders made here get exactly the given mode.
-void MakeFolders(const std::string& path, mode_t mode) {
+// Makes the missing folders of the path; each one made here gets exactly the private mode, whatever the
+// umask took from it. Existing folders are left as they are.
+void MakePrivateFolders(const std::string& path) {
     for (std::size_t slash = path.find('/', 1);; slash = path.find('/', slash + 1)) {
         const std::string part = path.substr(0, slash);
-        if (mkdir(part.c_str(), mode) == 0) chmod(part.c_str(), mode);
+        if (mkdir(part.c_str(), kPrivateFolderMode) == 0) {
+            const int fd = open(part.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+            if (fd >= 0) {
+                fchmod(fd, kPrivateFolderMode);
+                close(fd);
+            }
+        }
         if (slash == std::string::npos) break;
     }
 }
 
+// The same for one folder inside an open one.
+void MakePrivateFolderAt(int parent, const char* name) {
+    if (mkdirat(parent, name, kPrivateFolderMode) != 0) return;
+    const int fd = openat(parent, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (fd < 0) return;
+    fchmod(fd, kPrivateFolderMode);
+    close(fd);
+}
+
+// The program writes only into folders of the user's own that no one else may write into: anyone who
+// could would be able to swap what the program reads, writes and removes there.
+bool Private(const struct stat& st) { return st.st_uid == geteuid() && (st.st_mode & kWritableByOthers) == 0; }
+
+// Says once for each folder why the program leaves it alone.
+void ReportNotPrivate(const std::string& folder, const struct stat& st) {
+    static std::mutex mutex;
+    static std::set<std::string> reported;
+    const std::lock_guard lock(mutex);
+    if (!reported.insert(folder).second) return;
+    const char* why = st.st_uid != geteuid() ? "another user owns it" : "others may write into it";
+    std::fprintf(stderr, "tavirmo: not writing into %s: %s\n", folder.c_str(), why);
+}
+
+// Opens a folder of the prefix, without following a link, when the program may write into it; raises
+// ErrPermissionDenied when it may not.
+UniqueFd OpenPrivateFolder(int parent, const char* name, const std::string& host) {
+    UniqueFd folder(openat(parent, name, kWalkFlags | O_NOFOLLOW));
+    if (!folder) RaiseErrno(errno, ErrPathNotFound);
+    struct stat st;
+    if (fstat(folder.Get(), &st) != 0) RaiseErrno(errno, ErrPathNotFound);
+    if (!S_ISDIR(st.st_mode)) Raise(ErrPathNotFound);
+    if (!Private(st)) {
+        ReportNotPrivate(host, st);
+        Raise(ErrPermissionDenied);
+    }
+    return folder;
+}
+
+// drive_c, made when missing, opened.
+UniqueFd OpenDriveC() {
+    const std::string prefix = PrefixFolder();
+    const UniqueFd prefixFolder = OpenPrivateFolder(AT_FDCWD, prefix.c_str(), prefix);
+    MakePrivateFolderAt(prefixFolder.Get(), kDriveCFolder);
+    return OpenPrivateFolder(prefixFolder.Get(), kDriveCFolder, prefix + "/" + kDriveCFolder);
+}
+
 bool IsSeparator(char c) { return c == '\\' || c == '/'; }
 
-struct MappedPath {
-    std::string host;
-    bool driveRoot = false;
+// A Windows path taken apart: its drive and the names below the drive's root.
+struct WindowsPath {
+    char drive = 'C';
+    std::vector<std::string> names;
 };
 
-MappedPath Resolve(std::string_view windowsPath) {
+WindowsPath Parse(std::string_view windowsPath) {
     if (windowsPath.empty()) Raise(ErrBadFileNameOrNumber);
     if (windowsPath.find('\0') != std::string_view::npos) Raise(ErrBadFileNameOrNumber);
 
-    char drive = 'C';
+    WindowsPath parsed;
     std::string_view rest = windowsPath;
     if (windowsPath.size() >= 2 && windowsPath[1] == ':') {
         const unsigned char letter = static_cast<unsigned char>(windowsPath[0]);
         if (!std::isalpha(letter)) Raise(ErrBadFileNameOrNumber);
-        drive = static_cast<char>(std::toupper(letter));
+        parsed.drive = static_cast<char>(std::toupper(letter));
         rest = windowsPath.substr(2);
     } else if (windowsPath.size() >= 2 && IsSeparator(windowsPath[0]) && IsSeparator(windowsPath[1])) {
         Raise(ErrPathNotFound);  // a network path (\\server\share): there is no network drive
     }
-    if (drive != 'C' && drive != 'Z') Raise(ErrPathNotFound);
+    if (parsed.drive != 'C' && parsed.drive != 'Z') Raise(ErrPathNotFound);
     if (rest.find(':') != std::string_view::npos) Raise(ErrBadFileNameOrNumber);
 
     // Every path is taken from the drive's root: the current folder of each drive is its root.
-    std::vector<std::string_view> parts;
     std::size_t start = 0;
     while (start <= rest.size()) {
         std::size_t end = start;
         while (end < rest.size() && !IsSeparator(rest[end])) ++end;
         const std::string_view part = rest.substr(start, end - start);
         if (part == "..") {
-            if (parts.empty()) Raise(ErrPathNotFound);  // never above the drive's root
-            parts.pop_back();
+            if (parsed.names.empty()) Raise(ErrPathNotFound);  // never above the drive's root
+            parsed.names.pop_back();
         } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
+            parsed.names.emplace_back(part);
         }
         start = end + 1;
     }
-
-    MappedPath mapped;
-    if (drive == 'C') {
-        mapped.host = PrefixFolder() + kDriveCFolder;
-        MakeFolders(mapped.host, kPrefixMode);
-    }
-    for (std::string_view p : parts) {
-        mapped.host += '/';
-        mapped.host += p;
-    }
-    if (mapped.host.empty()) mapped.host.push_back('/');
-    mapped.driveRoot = parts.empty();
-    return mapped;
+    return parsed;
 }
 
-std::string ParentOf(const std::string& host) {
-    const std::size_t slash = host.rfind('/');
-    return slash == 0 || slash == std::string::npos ? "/" : host.substr(0, slash);
+// The drive's root, opened. C: is private to the user and follows no link below the prefix.
+UniqueFd OpenDriveRoot(char drive) {
+    if (drive == 'C') return OpenDriveC();
+    UniqueFd root(open("/", kWalkFlags));
+    if (!root) RaiseErrno(errno, ErrPathNotFound);
+    return root;
 }
 
-bool IsFolder(const std::string& host) {
+// Where a statement acts: the open folder that holds the last name of the path.
+struct Place {
+    UniqueFd folder;
+    std::string name;          // empty for the drive's root
+    bool linksRefused = true;  // on C:, where no link is followed
+    int NoFollow() const { return linksRefused ? O_NOFOLLOW : 0; }
+};
+
+// Opens the folders of the path one inside the other. A missing folder, a file or (on C:) a link in
+// a folder's place raises ErrPathNotFound.
+Place Locate(std::string_view windowsPath) {
+    const WindowsPath parsed = Parse(windowsPath);
+    Place place;
+    place.linksRefused = parsed.drive == 'C';
+    place.folder = OpenDriveRoot(parsed.drive);
+    for (std::size_t i = 0; i + 1 < parsed.names.size(); ++i) {
+        UniqueFd next(openat(place.folder.Get(), parsed.names[i].c_str(), kWalkFlags | place.NoFollow()));
+        if (!next) RaiseErrno(errno, ErrPathNotFound);
+        place.folder = std::move(next);
+    }
+    if (!parsed.names.empty()) place.name = parsed.names.back();
+    return place;
+}
+
+// What stands at the place's name, the name itself when it is a link (follow: on Z:, what it names).
+// 0, or the errno.
+int StatName(const Place& place, struct stat& st, bool follow = false) {
+    const int flags = follow && !place.linksRefused ? 0 : AT_SYMLINK_NOFOLLOW;
+    return fstatat(place.folder.Get(), place.name.c_str(), &st, flags) == 0 ? 0 : errno;
+}
+
+// A link met on C: fails as a path that is not there.
+void RefuseLink(const Place& place, const struct stat& st) {
+    if (place.linksRefused && S_ISLNK(st.st_mode)) Raise(ErrPathNotFound);
+}
+
+std::vector<std::uint8_t> ReadWhole(const Place& place) {
+    // Not blocking, so that a pipe put in the file's place between the checks cannot hang the read.
+    UniqueFd fd(openat(place.folder.Get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | place.NoFollow()));
+    if (!fd) RaiseErrno(errno, ErrFileNotFound);
     struct stat st;
-    return stat(host.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-// The error for a name that does not exist: the file is missing, or already its folder is.
-[[noreturn]] void RaiseMissing(const std::string& host, int fileMissing) {
-    Raise(IsFolder(ParentOf(host)) ? fileMissing : ErrPathNotFound);
-}
-
-std::vector<std::uint8_t> ReadHostFile(const std::string& host) {
-    const int fd = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) RaiseErrno(errno, ErrFileNotFound);
+    if (fstat(fd.Get(), &st) != 0) RaiseErrno(errno, ErrFileNotFound);
+    if (!S_ISREG(st.st_mode)) Raise(ErrPathFileAccess);
     std::vector<std::uint8_t> bytes;
     std::uint8_t chunk[65536];
     for (;;) {
-        const ssize_t n = read(fd, chunk, sizeof chunk);
+        const ssize_t n = read(fd.Get(), chunk, sizeof chunk);
         if (n < 0 && errno == EINTR) continue;
-        if (n < 0) {
-            const int err = errno;
-            close(fd);
-            RaiseErrno(err, ErrFileNotFound);
-        }
+        if (n < 0) RaiseErrno(errno, ErrFileNotFound);
         if (n == 0) break;
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    close(fd);
     return bytes;
 }
 
@@ -203,33 +281,53 @@ int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 }
 
 // Writes the file under a temporary name beside it and renames it into place, so a failure (a full
-// disk) leaves neither a short file nor a damaged old one.
-void WriteHostFile(const std::string& host, std::span<const std::uint8_t> bytes, mode_t mode) {
-    if (!IsFolder(ParentOf(host))) Raise(ErrPathNotFound);
-    if (IsFolder(host)) Raise(ErrPathFileAccess);
+// disk) leaves neither a short file nor a damaged old one. The temporary name carries the process id:
+// one left by a process that died is removed here, and one that the program is writing goes if the
+// program is ended meanwhile.
+void WriteWhole(const Place& place, std::span<const std::uint8_t> bytes, mode_t mode) {
+    if (place.name.empty()) Raise(ErrPathFileAccess);
+    struct stat st;
+    if (StatName(place, st) == 0) {
+        RefuseLink(place, st);
+        if (S_ISDIR(st.st_mode)) Raise(ErrPathFileAccess);
+    }
+    const int folder = place.folder.Get();
+    const std::string stem = "." + place.name + ".tmp-";
+    RemoveLeftoverTemporaries(folder, stem);
 
     static std::atomic<unsigned> counter{0};
-    const std::string parent = ParentOf(host);
-    const std::string name = host.substr(host.rfind('/') + 1);
-    int fd = -1;
+    UniqueFd file;
     std::string temp;
-    for (int attempt = 0; fd < 0; ++attempt) {
-        temp = (parent == "/" ? "" : parent) + "/." + name + ".tmp-" + std::to_string(getpid()) + "-" +
-               std::to_string(counter++);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
-        if (fd < 0 && (errno != EEXIST || attempt > 100)) RaiseErrno(errno, ErrPathNotFound);
+    RemovedAtExit listed;
+    for (int attempt = 0; !file; ++attempt) {
+        temp = stem + std::to_string(getpid()) + "-" + std::to_string(counter++);
+        listed = RemovedAtExit(folder, temp);  // before it exists: no moment leaves it unlisted
+        file = UniqueFd(openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
+        if (!file && (errno != EEXIST || attempt > kTempNameAttempts)) RaiseErrno(errno, ErrPathNotFound);
     }
 
-    int err = WriteAll(fd, bytes.data(), bytes.size());
-    if (close(fd) != 0 && err == 0) err = errno;
-    if (err == 0 && rename(temp.c_str(), host.c_str()) != 0) err = errno;
+    int err = WriteAll(file.Get(), bytes.data(), bytes.size());
+    if (close(file.Release()) != 0 && err == 0) err = errno;
+    if (err == 0 && renameat(folder, temp.c_str(), folder, place.name.c_str()) != 0) err = errno;
     if (err != 0) {
-        unlink(temp.c_str());
+        unlinkat(folder, temp.c_str(), 0);
         RaiseErrno(err, ErrPathNotFound);
     }
 }
 
 }  // namespace
+
+UniqueFd::~UniqueFd() {
+    if (fd_ >= 0) close(fd_);
+}
+
+UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) close(fd_);
+        fd_ = other.Release();
+    }
+    return *this;
+}
 
 std::string PrefixFolder() {
     std::string prefix = Getenv("TAVIRMO_PREFIX");
@@ -239,11 +337,59 @@ std::string PrefixFolder() {
         prefix = data + "/tavirmo";
     }
     prefix = NormalHostPath(prefix);
-    MakeFolders(prefix, kPrefixMode);
-    return prefix;
+
+    // A link in the prefix's path (a dotfile manager's) is followed once, when the prefix is first used;
+    // from then on the program works in the folder it named.
+    static std::mutex mutex;
+    static std::string named, resolved;
+    const std::lock_guard lock(mutex);
+    if (prefix != named) {
+        MakePrivateFolders(prefix);
+        char* real = realpath(prefix.c_str(), nullptr);
+        named = prefix;
+        resolved = real ? real : prefix;
+        std::free(real);
+    } else {
+        MakePrivateFolders(resolved);
+    }
+    return resolved;
 }
 
-std::string MapPath(std::string_view windowsPath) { return Resolve(windowsPath).host; }
+UniqueFd OpenPrivatePrefix() {
+    const std::string prefix = PrefixFolder();
+    try {
+        return OpenPrivateFolder(AT_FDCWD, prefix.c_str(), prefix);
+    } catch (const RuntimeError&) {
+        return UniqueFd();
+    }
+}
+
+RemovedAtExit RemoveAtExit(std::string_view windowsPath) noexcept {
+    try {
+        const WindowsPath parsed = Parse(windowsPath);
+        if (parsed.names.empty()) return RemovedAtExit();
+        std::string relative;
+        for (const std::string& name : parsed.names) relative += (relative.empty() ? "" : "/") + name;
+        const UniqueFd root = OpenDriveRoot(parsed.drive);
+        return RemovedAtExit(root.Get(), relative);
+    } catch (const std::exception&) {
+        return RemovedAtExit();
+    }
+}
+
+std::string MapPath(std::string_view windowsPath) {
+    const WindowsPath parsed = Parse(windowsPath);
+    std::string host;
+    if (parsed.drive == 'C') {
+        host = PrefixFolder() + "/" + kDriveCFolder;
+        try {
+            OpenDriveC();  // made on first use
+        } catch (const RuntimeError&) {
+        }
+    }
+    for (const std::string& name : parsed.names) host += "/" + name;
+    return host.empty() ? "/" : host;
+}
 
 std::string HostToWindowsPath(std::string_view hostPath) {
     std::string path = NormalHostPath(hostPath);
@@ -253,60 +399,64 @@ std::string HostToWindowsPath(std::string_view hostPath) {
 }
 
 void Kill(std::string_view path) {
-    const std::string host = MapPath(path);
+    const Place place = Locate(path);
+    if (place.name.empty()) Raise(ErrFileNotFound);  // the drive's root is a folder
     struct stat st;
-    if (lstat(host.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) RaiseMissing(host, ErrFileNotFound);
-        RaiseErrno(errno, ErrFileNotFound);
-    }
+    if (const int err = StatName(place, st)) RaiseErrno(err, ErrFileNotFound);
+    RefuseLink(place, st);
     if (S_ISDIR(st.st_mode)) Raise(ErrFileNotFound);  // Kill deletes files only
-    if (unlink(host.c_str()) != 0) RaiseErrno(errno, ErrFileNotFound);
+    if (unlinkat(place.folder.Get(), place.name.c_str(), 0) != 0) RaiseErrno(errno, ErrFileNotFound);
 }
 
 void MkDir(std::string_view path) {
-    const std::string host = MapPath(path);
+    const Place place = Locate(path);
+    if (place.name.empty()) Raise(ErrPathFileAccess);
     struct stat st;
-    if (lstat(host.c_str(), &st) == 0) Raise(ErrPathFileAccess);
-    if (!IsFolder(ParentOf(host))) Raise(ErrPathNotFound);
-    if (mkdir(host.c_str(), kNewFolderMode) != 0) RaiseErrno(errno, ErrPathNotFound);
+    if (StatName(place, st) == 0) {
+        RefuseLink(place, st);
+        Raise(ErrPathFileAccess);
+    }
+    if (mkdirat(place.folder.Get(), place.name.c_str(), kNewFolderMode) != 0) RaiseErrno(errno, ErrPathNotFound);
 }
 
 void RmDir(std::string_view path) {
-    const MappedPath mapped = Resolve(path);
-    if (mapped.driveRoot) Raise(ErrPathFileAccess);
+    const Place place = Locate(path);
+    if (place.name.empty()) Raise(ErrPathFileAccess);
     struct stat st;
-    if (lstat(mapped.host.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) Raise(ErrPathNotFound);
-    if (rmdir(mapped.host.c_str()) != 0) RaiseErrno(errno, ErrPathNotFound);
+    if (StatName(place, st) != 0 || !S_ISDIR(st.st_mode)) Raise(ErrPathNotFound);
+    if (unlinkat(place.folder.Get(), place.name.c_str(), AT_REMOVEDIR) != 0) RaiseErrno(errno, ErrPathNotFound);
 }
 
 void FileCopy(std::string_view source, std::string_view destination) {
-    const std::string from = MapPath(source);
-    const std::string to = MapPath(destination);
+    const Place from = Locate(source);
+    if (from.name.empty()) Raise(ErrFileNotFound);
     struct stat st;
-    if (stat(from.c_str(), &st) != 0) {
-        if (errno == ENOENT || errno == ENOTDIR) RaiseMissing(from, ErrFileNotFound);
-        RaiseErrno(errno, ErrFileNotFound);
-    }
+    if (const int err = StatName(from, st, true)) RaiseErrno(err, ErrFileNotFound);
+    RefuseLink(from, st);
     if (S_ISDIR(st.st_mode)) Raise(ErrFileNotFound);
     if (!S_ISREG(st.st_mode)) Raise(ErrPathFileAccess);
-    if (!IsFolder(ParentOf(to))) Raise(ErrPathNotFound);
-    if (IsFolder(to)) Raise(ErrPathFileAccess);
-    const std::vector<std::uint8_t> bytes = ReadHostFile(from);
-    WriteHostFile(to, bytes, st.st_mode & 0777);  // a program stays executable
+    const Place to = Locate(destination);
+    struct stat target;
+    if (!to.name.empty() && StatName(to, target, true) == 0 && S_ISDIR(target.st_mode)) Raise(ErrPathFileAccess);
+    const std::vector<std::uint8_t> bytes = ReadWhole(from);
+    WriteWhole(to, bytes, st.st_mode & 0777);  // a program stays executable
 }
 
 void WriteWholeFile(std::string_view path, std::span<const std::uint8_t> bytes) {
-    WriteHostFile(MapPath(path), bytes, kNewFileMode);
+    WriteWhole(Locate(path), bytes, kNewFileMode);
 }
 
 BinaryFile::BinaryFile(std::string_view path) {
-    const std::string host = MapPath(path);
-    fd_ = open(host.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, kNewFileMode);
+    const Place place = Locate(path);
+    const int folder = place.folder.Get();
+    const char* name = place.name.empty() ? "." : place.name.c_str();
+    const int noFollow = place.NoFollow();
+    fd_ = openat(folder, name, O_RDWR | O_CREAT | O_CLOEXEC | noFollow, kNewFileMode);
     if (fd_ < 0 && (errno == EACCES || errno == EROFS)) {
         // With no access named, the runtime settles for reading, then for writing.
         const int err = errno;
-        fd_ = open(host.c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd_ < 0) fd_ = open(host.c_str(), O_WRONLY | O_CLOEXEC);
+        fd_ = openat(folder, name, O_RDONLY | O_CLOEXEC | noFollow);
+        if (fd_ < 0) fd_ = openat(folder, name, O_WRONLY | O_CLOEXEC | noFollow);
         if (fd_ < 0) errno = err;
     }
     // The file would have been created, so a missing name means a missing folder.

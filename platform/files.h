@@ -1,9 +1,15 @@
 // File and folder statements on Windows paths.
 //
 // The program sees Windows paths. C: is the folder $TAVIRMO_PREFIX/drive_c, where TAVIRMO_PREFIX defaults
-// to ${XDG_DATA_HOME:-$HOME/.local/share}/tavirmo (created on first use, mode 0700); Z: is the file
-// system's root. Backslashes separate; names are case-sensitive on disk. Every statement raises the
-// runtime error the forms runtime would (ErrFileNotFound, ErrPathNotFound, ErrPathFileAccess, ...).
+// to ${XDG_DATA_HOME:-$HOME/.local/share}/tavirmo; Z: is the file system's root. Backslashes separate;
+// names are case-sensitive on disk. Every statement raises the runtime error the forms runtime would
+// (ErrFileNotFound, ErrPathNotFound, ErrPathFileAccess, ...).
+//
+// On C: the statements follow no symbolic link: each folder of a path is opened inside its parent
+// without following one, and a link where a folder or the named file should be fails as a missing path
+// does (ErrPathNotFound). The prefix itself may be a link; it is resolved once. A prefix or drive_c that
+// another user owns, or that group or others may write, is not written into: the statements raise
+// ErrPermissionDenied and one line on standard error says why.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -11,10 +17,43 @@
 #include <string>
 #include <string_view>
 
+#include "platform/cleanup.h"
+
 namespace platform {
 
-// The prefix folder (without the drive_c part).
+// An open file descriptor, closed on destruction.
+class UniqueFd {
+public:
+    UniqueFd() = default;
+    explicit UniqueFd(int fd) : fd_(fd) {}
+    ~UniqueFd();
+    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
+    UniqueFd& operator=(UniqueFd&& other) noexcept;
+    UniqueFd(const UniqueFd&) = delete;
+    UniqueFd& operator=(const UniqueFd&) = delete;
+    int Get() const { return fd_; }
+    int Release() {
+        const int fd = fd_;
+        fd_ = -1;
+        return fd;
+    }
+    explicit operator bool() const { return fd_ >= 0; }
+
+private:
+    int fd_ = -1;
+};
+
+// The prefix folder (without the drive_c part), with any link in its path resolved. Made on first use
+// with mode 0700 (missing parents too); an existing one keeps its mode.
 std::string PrefixFolder();
+
+// The prefix folder opened for the layer's own files in it; an empty handle, with the line on standard
+// error, when the program may not write into it.
+UniqueFd OpenPrivatePrefix();
+
+// Lists the file or folder at a Windows path for removal at the end of the program (cleanup.h). Lists
+// nothing where the path's drive cannot be written into.
+RemovedAtExit RemoveAtExit(std::string_view windowsPath) noexcept;
 
 // Maps a Windows path to a host path. A relative path is taken from the current drive and folder
 // (C:\). A path that would climb out of its drive, an unknown drive or an empty path raises

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 
+#include "platform/cleanup.h"
 #include "platform/convert.h"
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -750,6 +751,7 @@ void SetEndHandler(std::function<void()> handler) { State().endHandler = std::mo
 void End() {
     if (auto handler = State().endHandler) handler();  // a test's handler leaves by an exception
     std::fflush(nullptr);
+    RemoveListedNames();
     _exit(0);
 }
 

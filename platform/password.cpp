@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/cleanup.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/windows.h"
@@ -28,8 +29,6 @@ constexpr std::string_view kHashMethod = "$y$";    // yescrypt
 constexpr unsigned long kHashCost = 5;              // libcrypt's default for yescrypt
 constexpr std::string_view kHashAlphabet = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr mode_t kFileMode = 0600;
-constexpr mode_t kPrefixMode = 0700;
-constexpr mode_t kOpenToOthers = 0077;
 constexpr mode_t kWritableByOthers = 0022;
 constexpr int kTempNameAttempts = 16;
 
@@ -45,7 +44,7 @@ constexpr const char* kCannotCheckNote = "The stored password cannot be checked.
 constexpr const char* kWrongOldNote = "The old password is wrong.";
 constexpr const char* kMismatchNote = "The new password and its confirmation differ.";
 constexpr const char* kNotStoredNote = "The password could not be stored: ";
-constexpr const char* kNotPrivateReason = "the folder is not the user's own";
+constexpr const char* kNotPrivateReason = "the folder is not the user's own, or others may write into it";
 constexpr const char* kNoHashReason = "no hash could be made";
 
 std::uint64_t hashesStarted = 0;
@@ -163,13 +162,6 @@ std::optional<std::string> NewHash(const SecretText& password) {
     return std::string(out);
 }
 
-// The prefix must be ours and closed to everyone else before a password file goes into it.
-bool MakePrefixPrivate(const std::string& folder) {
-    struct stat st;
-    if (lstat(folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid()) return false;
-    return (st.st_mode & kOpenToOthers) == 0 || chmod(folder.c_str(), kPrefixMode) == 0;
-}
-
 void SyncFolder(const std::string& folder) {
     const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) return;
@@ -197,14 +189,23 @@ Written Failed(int error) { return Failed(std::strerror(error)); }
 
 // Writes the hash to a new file that no one else can open, then puts it in place in one step, so the
 // password file is always either the old one or the whole new one.
+// The temporary name carries the process id: one left by a process that died is removed here, and one
+// being written goes if the program is ended meanwhile.
 Written StoreHash(const std::string& hash) {
+    // The prefix must be the user's own and closed to writing by anyone else; it is never chmod'ed.
+    const UniqueFd prefix = OpenPrivatePrefix();
+    if (!prefix) return Failed(kNotPrivateReason);
     const std::string folder = PrefixFolder();
-    if (!MakePrefixPrivate(folder)) return Failed(kNotPrivateReason);
     const std::string target = folder + "/" + kFileName;
+    const std::string stem = std::string(kFileName) + ".new.";
+    RemoveLeftoverTemporaries(prefix.Get(), stem);
     std::string temp;
+    RemovedAtExit listed;
     int fd = -1;
     for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
-        temp = target + ".new." + std::to_string(getpid()) + "." + std::to_string(attempt);
+        const std::string name = stem + std::to_string(getpid()) + "." + std::to_string(attempt);
+        temp = folder + "/" + name;
+        listed = RemovedAtExit(prefix.Get(), name);
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
         if (fd < 0 && errno != EEXIST) break;
     }

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "platform/cleanup.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "shell/EkranKoruYordam.h"
@@ -32,6 +33,7 @@ int ReportRuntimeError(const platform::RuntimeError& error) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    platform::EndOnTerminationSignals();
     platform::SetCommandLine(argc, argv);
     platform::SetProgramPath(OwnExecutable(argc > 0 ? argv[0] : nullptr));
     platform::App.Title = kAppTitle;

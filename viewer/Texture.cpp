@@ -93,6 +93,9 @@ std::uint64_t BytesAfterHeaders(const char* windowsPath) {
 bool Form1Window::LoadGLTextures() {
     using platform::ResumeNext;
     bool result = false;
+    // Should the program end while the scratch files exist (a signal, a lost server), they go first.
+    const platform::RemovedAtExit scratchFolder = platform::RemoveAtExit(Texture::ScratchFolder);
+    const platform::RemovedAtExit scratchBitmap = platform::RemoveAtExit(Texture::ScratchBitmap);
 
     GLint maxTextureSize = 0;  // stays 0 when the query writes nothing (no current context)
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
