@@ -1,8 +1,10 @@
 #include <signal.h>
+#include <unistd.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 
 #include <array>
+#include <functional>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -124,6 +126,132 @@ TEST_F(Prefix, DefaultsFollowXdgDataHomeThenHome) {
     }
 }
 
+TEST_F(Prefix, AnExistingPrefixKeepsItsMode) {
+    std::filesystem::create_directory(prefix());
+    chmod(prefix().c_str(), 0751);
+    MkDir("C:\\x");
+    EXPECT_EQ(ModeOf(prefix()), 0751u);
+    EXPECT_EQ(ModeOf(driveC()), 0700u) << "drive_c was made here";
+    chmod(driveC().c_str(), 0755);
+    MkDir("C:\\y");
+    EXPECT_EQ(ModeOf(driveC()), 0755u);
+}
+
+// Another user could swap what the program reads, writes and removes there: nothing is written, nothing
+// is changed, and one line says why.
+TEST_F(Prefix, APrefixOrDriveCOthersMayWriteIntoIsLeftAlone) {
+    struct Case {
+        const char* what;
+        const char* folder;  // below root()
+        mode_t prefixMode;
+        mode_t driveCMode;   // 0: no drive_c
+    };
+    const Case cases[] = {
+        {"group may write the prefix", "group", 0775, 0},
+        {"others may write the prefix", "others", 0707, 0},
+        {"group may write drive_c", "drive", 0700, 0770},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string folder = root() + "/" + c.folder;
+        std::filesystem::create_directory(folder);
+        if (c.driveCMode) std::filesystem::create_directory(folder + "/drive_c");
+        chmod(folder.c_str(), c.prefixMode);
+        if (c.driveCMode) chmod((folder + "/drive_c").c_str(), c.driveCMode);
+        ScopedEnv env("TAVIRMO_PREFIX", folder);
+        const auto before = Snapshot(folder);
+
+        basetest::StderrCapture captured;
+        EXPECT_RUNTIME_ERROR(MkDir("C:\\drusimet"), ErrPermissionDenied);
+        EXPECT_RUNTIME_ERROR(WriteWholeFile("C:\\x.bmp", std::vector<std::uint8_t>(3, 1)), ErrPermissionDenied);
+        EXPECT_RUNTIME_ERROR(BinaryFile("C:\\x.bin"), ErrPermissionDenied);
+        EXPECT_RUNTIME_ERROR(Kill("C:\\x.bmp"), ErrPermissionDenied);
+        EXPECT_FALSE(RemoveAtExit("C:\\drusimet").Listed());
+        const std::string said = captured.Finish();
+
+        EXPECT_EQ(Snapshot(folder), before);
+        EXPECT_EQ(ModeOf(folder), c.prefixMode);
+        const std::string unsafe = c.driveCMode ? folder + "/drive_c" : folder;
+        EXPECT_EQ(said, "tavirmo: not writing into " + unsafe + ": others may write into it\n");
+    }
+}
+
+// A dotfile manager may make the prefix a link: it is followed once, and the program works in the
+// folder it named.
+TEST_F(Prefix, APrefixThatIsALinkIsResolvedOnce) {
+    std::filesystem::create_directory(root() + "/real");
+    std::filesystem::create_directory(root() + "/other");
+    std::filesystem::create_directory_symlink(root() + "/real", root() + "/link");
+    ScopedEnv env("TAVIRMO_PREFIX", root() + "/link");
+    EXPECT_EQ(PrefixFolder(), root() + "/real");
+    MkDir("C:\\a");
+    EXPECT_TRUE(std::filesystem::is_directory(root() + "/real/drive_c/a"));
+
+    std::filesystem::remove(root() + "/link");
+    std::filesystem::create_directory_symlink(root() + "/other", root() + "/link");
+    MkDir("C:\\b");
+    EXPECT_TRUE(std::filesystem::is_directory(root() + "/real/drive_c/b"));
+    EXPECT_TRUE(std::filesystem::is_empty(root() + "/other"));
+}
+
+// --- Links below the prefix ---
+
+using Links = PrefixTest;
+
+// A link where a folder or the named file should be fails as a missing path does, and nothing in the
+// folder it leads to is read, written or removed.
+TEST_F(Links, StatementsFollowNoLinkBelowTheDrive) {
+    const std::string outside = root() + "/outside";
+    std::filesystem::create_directories(outside + "/empty");
+    WriteHost(outside + "/x.bmp", "not the program's");
+    MapPath("C:\\");
+    WriteHost(driveC() + "/real.txt", "the program's");
+    std::filesystem::create_directory_symlink(outside, driveC() + "/folder");
+    std::filesystem::create_symlink(outside + "/x.bmp", driveC() + "/file");
+    const auto before = Snapshot(root());
+    const std::vector<std::uint8_t> bytes(10, 7);
+
+    struct Case {
+        const char* what;
+        std::function<void()> statement;
+    };
+    const Case cases[] = {
+        {"Kill through a folder link", [] { Kill("C:\\folder\\x.bmp"); }},
+        {"Kill a file link", [] { Kill("C:\\file"); }},
+        {"MkDir through a folder link", [] { MkDir("C:\\folder\\new"); }},
+        {"MkDir over a link", [] { MkDir("C:\\file"); }},
+        {"RmDir through a folder link", [] { RmDir("C:\\folder\\empty"); }},
+        {"RmDir a folder link", [] { RmDir("C:\\folder"); }},
+        {"FileCopy from a folder link", [] { FileCopy("C:\\folder\\x.bmp", "C:\\copy"); }},
+        {"FileCopy from a file link", [] { FileCopy("C:\\file", "C:\\copy"); }},
+        {"FileCopy into a folder link", [] { FileCopy("C:\\real.txt", "C:\\folder\\copy"); }},
+        {"FileCopy onto a file link", [] { FileCopy("C:\\real.txt", "C:\\file"); }},
+        {"Open through a folder link", [] { BinaryFile f("C:\\folder\\x.bmp"); }},
+        {"Open a new file through a folder link", [] { BinaryFile f("C:\\folder\\new.bin"); }},
+        {"Open a file link", [] { BinaryFile f("C:\\file"); }},
+        {"Save through a folder link", [&] { WriteWholeFile("C:\\folder\\x.bmp", bytes); }},
+        {"Save onto a file link", [&] { WriteWholeFile("C:\\file", bytes); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_RUNTIME_ERROR(c.statement(), ErrPathNotFound);
+        EXPECT_EQ(Snapshot(root()), before);
+    }
+}
+
+TEST_F(Links, ADriveThatIsALinkIsNotUsed) {
+    const std::string outside = root() + "/outside";
+    std::filesystem::create_directory(outside);
+    WriteHost(outside + "/x.bmp", "not the program's");
+    std::filesystem::create_directory(prefix());
+    std::filesystem::create_directory_symlink(outside, driveC());
+    const auto before = Snapshot(root());
+    EXPECT_RUNTIME_ERROR(Kill("C:\\x.bmp"), ErrPathNotFound);
+    EXPECT_RUNTIME_ERROR(MkDir("C:\\drusimet"), ErrPathNotFound);
+    EXPECT_RUNTIME_ERROR(WriteWholeFile("C:\\x.bmp", std::vector<std::uint8_t>(3, 1)), ErrPathNotFound);
+    EXPECT_EQ(Snapshot(root()), before);
+}
+
 // --- File and folder statements ---
 
 using FileStatements = PrefixTest;
@@ -236,6 +364,27 @@ TEST_F(FileStatements, WriteWholeFileWritesEverythingOrNothing) {
     WriteWholeFile("C:\\out\\old", bytes);
     EXPECT_EQ(ReadHost(driveC() + "/out/old"), std::string(bytes.begin(), bytes.end()));
     EXPECT_RUNTIME_ERROR(WriteWholeFile("C:\\nowhere\\x", bytes), ErrPathNotFound);
+}
+
+// The temporary file that a process left when it died goes with the next write of the same file; one
+// of a process that still runs, and names that only look alike, stay.
+TEST_F(FileStatements, WriteWholeFileRemovesTemporariesOfEndedProcesses) {
+    MkDir("C:\\out");
+    const std::string folder = driveC() + "/out/";
+    const std::string ended = ".x.bmp.tmp-" + std::to_string(basetest::EndedProcess()) + "-0";
+    const std::string running = ".x.bmp.tmp-" + std::to_string(getppid()) + "-1";
+    const std::string others[] = {".x.bmp.tmp-abc", ".y.bmp.tmp-" + std::to_string(basetest::EndedProcess()) + "-0",
+                                  ".x.bmp.tmp-" + std::to_string(basetest::EndedProcess()) + "-0.bak"};
+    for (const std::string& name : others) WriteHost(folder + name, "x");
+    WriteHost(folder + ended, "left by a process that died");
+    WriteHost(folder + running, "being written");
+
+    WriteWholeFile("C:\\out\\x.bmp", std::vector<std::uint8_t>(5, 1));
+
+    EXPECT_FALSE(Exists(folder + ended));
+    EXPECT_TRUE(Exists(folder + running));
+    for (const std::string& name : others) EXPECT_TRUE(Exists(folder + name)) << name;
+    EXPECT_EQ(ReadHost(folder + "x.bmp"), std::string(5, '\1'));
 }
 
 // --- Binary files ---

@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -82,6 +84,49 @@ private:
     bool done_ = false;
     std::atomic<bool> unblocked_{false};
     std::thread thread_;
+};
+
+// The id of a process that has ended.
+inline pid_t EndedProcess() {
+    const pid_t pid = fork();
+    if (pid == 0) _exit(0);
+    waitpid(pid, nullptr, 0);
+    return pid;
+}
+
+// What the process writes to standard error while it lives.
+class StderrCapture {
+public:
+    StderrCapture() {
+        std::fflush(stderr);
+        saved_ = dup(2);
+        char name[] = "/tmp/tavirmo-stderr-XXXXXX";
+        const int fd = mkstemp(name);
+        path_ = name;
+        dup2(fd, 2);
+        close(fd);
+    }
+    ~StderrCapture() { Finish(); }
+    StderrCapture(const StderrCapture&) = delete;
+    StderrCapture& operator=(const StderrCapture&) = delete;
+
+    // Puts standard error back and returns what was written.
+    std::string Finish() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, 2);
+            close(saved_);
+            saved_ = -1;
+            std::ifstream in(path_);
+            text_.assign(std::istreambuf_iterator<char>(in), {});
+            unlink(path_.c_str());
+        }
+        return text_;
+    }
+
+private:
+    int saved_ = -1;
+    std::string path_, text_;
 };
 
 class PrefixTest : public ::testing::Test {

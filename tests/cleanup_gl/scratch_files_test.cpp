@@ -4,10 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -23,7 +21,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using basetest::EndedProcess;
 using basetest::ScopedEnv;
+using basetest::StderrCapture;
 using scenetest::Viewer;
 
 constexpr const char* kBitmapName = "tavirmo_panorama.bmp";
@@ -53,45 +53,6 @@ std::map<std::string, std::string> Contents(const std::string& folder) {
     }
     return contents;
 }
-
-// The id of a process that has ended.
-pid_t EndedProcess() {
-    const pid_t pid = fork();
-    if (pid == 0) _exit(0);
-    waitpid(pid, nullptr, 0);
-    return pid;
-}
-
-// What the code writes to standard error while it lives.
-class StderrCapture {
-public:
-    StderrCapture() {
-        std::fflush(stderr);
-        saved_ = dup(2);
-        char name[] = "/tmp/tavirmo-stderr-XXXXXX";
-        const int fd = mkstemp(name);
-        path_ = name;
-        dup2(fd, 2);
-        close(fd);
-    }
-    ~StderrCapture() { Finish(); }
-    std::string Finish() {
-        if (saved_ >= 0) {
-            std::fflush(stderr);
-            dup2(saved_, 2);
-            close(saved_);
-            saved_ = -1;
-            std::ifstream in(path_);
-            text_.assign(std::istreambuf_iterator<char>(in), {});
-            unlink(path_.c_str());
-        }
-        return text_;
-    }
-
-private:
-    int saved_ = -1;
-    std::string path_, text_;
-};
 
 class ScratchFiles : public ::testing::Test {
 protected:

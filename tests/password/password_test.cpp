@@ -459,6 +459,30 @@ TEST_F(Password, AFileThatCannotBeTrustedLocksSaysSoAndIsNeverOverwritten) {
     }
 }
 
+// A change that a process did not finish (it was killed while it stored the hash) left its temporary
+// file: the next change removes it, but not that of a change that still runs.
+TEST_F(Password, TemporariesOfEndedChangesGoWithTheNextChange) {
+    const std::string ended = prefix() + "/scrsave.pwd.new." + std::to_string(basetest::EndedProcess()) + ".0";
+    const std::string running = prefix() + "/scrsave.pwd.new." + std::to_string(getppid()) + ".1";
+    WriteHost(ended, "$y$left");
+    WriteHost(running, "$y$being written");
+    SetPassword(U"a");
+    EXPECT_FALSE(Exists(ended));
+    EXPECT_TRUE(Exists(running));
+}
+
+// A prefix that others may write into is not made private behind the user's back, and gets no file.
+TEST_F(Password, APrefixOthersMayWriteIntoGetsNoFileAndKeepsItsMode) {
+    chmod(prefix().c_str(), 0775);
+    basetest::StderrCapture captured;
+    EXPECT_EQ(Change(ChangeKeys(std::nullopt, U"a", U"a")), platform::ERROR_WRITE_FAULT);
+    EXPECT_EQ(captured.Finish(), "tavirmo: not writing into " + prefix() + ": others may write into it\n");
+    EXPECT_TRUE(std::filesystem::is_empty(prefix()));
+    struct stat st;
+    ASSERT_EQ(stat(prefix().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0775u);
+}
+
 // What a copy of the test that called VerifyPassword saw.
 struct ViewerReport {
     bool loadedBefore = false;

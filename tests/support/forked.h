@@ -79,6 +79,8 @@ public:
         return value;
     }
 
+    pid_t Pid() const { return pid_; }
+
     // The copy's exit status; -1 when it is still running after the time-out.
     int Wait(std::chrono::milliseconds timeout = std::chrono::seconds(10)) {
         if (reaped_) return status_;
