@@ -475,8 +475,11 @@ TEST_F(Password, TemporariesOfEndedChangesGoWithTheNextChange) {
 TEST_F(Password, APrefixOthersMayWriteIntoGetsNoFileAndKeepsItsMode) {
     chmod(prefix().c_str(), 0775);
     basetest::StderrCapture captured;
-    EXPECT_EQ(Change(ChangeKeys(std::nullopt, U"a", U"a")), platform::ERROR_WRITE_FAULT);
+    NoteWatch watch(*this);
+    EXPECT_EQ(Change({Text(U"a"), kTab, Text(U"a"), kEnter, watch.Seen(1), kEscape}), platform::ERROR_WRITE_FAULT);
     EXPECT_EQ(captured.Finish(), "tavirmo: not writing into " + prefix() + ": others may write into it\n");
+    EXPECT_EQ(watch.texts(),
+              std::vector<std::string>{std::string(kNotStored) + "the folder is not the user's own, or others may write into it."});
     EXPECT_TRUE(std::filesystem::is_empty(prefix()));
     struct stat st;
     ASSERT_EQ(stat(prefix().c_str(), &st), 0);
