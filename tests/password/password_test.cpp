@@ -173,6 +173,34 @@ protected:
         ASSERT_FALSE(set) << "SetPassword starts from no password";
         ASSERT_EQ(Change(ChangeKeys(std::nullopt, password, password)), 0u);
     }
+
+    // For the files that cannot be trusted: a valid hash, moved beside the password file to "elsewhere"
+    // for a link to point at.
+    std::string HashElsewhere() {
+        SetPassword(U"gizli");
+        const std::string hash = ReadHost(PasswordFile());
+        std::filesystem::rename(PasswordFile(), prefix() + "/elsewhere");
+        return hash;
+    }
+
+    // Both dialogs say at once that the password cannot be checked, and nothing in the prefix changes.
+    void ExpectLockedAndUntouched() {
+        const basetest::PipeWatch pipeWatch(PasswordFile());
+        const auto before = Snapshot(prefix());
+        bool dialogShowed = false;
+        std::string note;
+        EXPECT_EQ(CancelledAtOnce([] { return platform::VerifyScreenSavePwd(0); }, &dialogShowed, &note),
+                  platform::FALSE);
+        EXPECT_TRUE(dialogShowed);
+        EXPECT_EQ(note, kCannotCheck);
+        EXPECT_EQ(CancelledAtOnce([] { return platform::PwdChangePasswordA("SCRSAVE", 0, 0, 0); }, &dialogShowed,
+                                  &note),
+                  platform::ERROR_INTERNAL_ERROR);
+        EXPECT_TRUE(dialogShowed);
+        EXPECT_EQ(note, kCannotCheck);
+        EXPECT_EQ(Snapshot(prefix()), before);
+        EXPECT_FALSE(pipeWatch.HadToUnblock()) << "reading the file waited for a writer";
+    }
 };
 
 TEST_F(Password, ChangeStoresOnlyAYescryptHashInAPrivateFile) {
@@ -419,10 +447,7 @@ TEST_F(Password, RequestsThatCannotBeServedShowNoDialog) {
 }
 
 TEST_F(Password, AFileThatCannotBeTrustedLocksSaysSoAndIsNeverOverwritten) {
-    // A valid hash to point a link at.
-    SetPassword(U"gizli");
-    const std::string hash = ReadHost(PasswordFile());
-    std::filesystem::rename(PasswordFile(), prefix() + "/elsewhere");
+    const std::string hash = HashElsewhere();
     const struct {
         const char* what;
         std::function<void()> make;
@@ -441,22 +466,18 @@ TEST_F(Password, AFileThatCannotBeTrustedLocksSaysSoAndIsNeverOverwritten) {
         SCOPED_TRACE(c.what);
         std::filesystem::remove_all(PasswordFile());
         c.make();
-        const basetest::PipeWatch pipeWatch(PasswordFile());
-        const auto before = Snapshot(prefix());
-        bool dialogShowed = false;
-        std::string note;
-        EXPECT_EQ(CancelledAtOnce([] { return platform::VerifyScreenSavePwd(0); }, &dialogShowed, &note),
-                  platform::FALSE);
-        EXPECT_TRUE(dialogShowed);
-        EXPECT_EQ(note, kCannotCheck);
-        EXPECT_EQ(CancelledAtOnce([] { return platform::PwdChangePasswordA("SCRSAVE", 0, 0, 0); }, &dialogShowed,
-                                  &note),
-                  platform::ERROR_INTERNAL_ERROR);
-        EXPECT_TRUE(dialogShowed);
-        EXPECT_EQ(note, kCannotCheck);
-        EXPECT_EQ(Snapshot(prefix()), before);
-        EXPECT_FALSE(pipeWatch.HadToUnblock()) << "reading the file waited for a writer";
+        ExpectLockedAndUntouched();
     }
+}
+
+// Giving a file away takes the right to do so (root, as in CI); without it this case is skipped.
+TEST_F(Password, AHashThatAnotherUserOwnsLocksToo) {
+    WriteHost(PasswordFile(), HashElsewhere());
+    chmod(PasswordFile().c_str(), 0600);
+    const uid_t other = geteuid() + 1;
+    if (chown(PasswordFile().c_str(), other, static_cast<gid_t>(-1)) != 0)
+        GTEST_SKIP() << "cannot give the password file to another user: " << std::strerror(errno);
+    ExpectLockedAndUntouched();
 }
 
 // A change that a process did not finish (it was killed while it stored the hash) left its temporary
