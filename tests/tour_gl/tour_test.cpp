@@ -18,6 +18,8 @@
 #include "viewer/GLinicializace.h"
 // Last: Xlib's macros clash with names in the headers above.
 #include "support/xserver.h"
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 #include "platform/display.h"
 
 namespace {
@@ -291,8 +293,9 @@ TEST_F(TourTest, Timer2HidesBothNoticesStopsItselfAndLeavesTimer1Ticking) {
     EXPECT_EQ(platform::GetFocus(), viewer.Picture1.hWnd());
 }
 
-// Both timers as the window runs them: Timer1 every millisecond from the start, Timer2 once after five
-// seconds. Also reports how often the 1 ms timer really fires here with the real drawing.
+// Both timers as the window runs them, on the real clock: Timer1 on every system tick from the start,
+// Timer2 once after five seconds. A key press restarts the tour, and the zoom then waits its 249 quiet
+// ticks, about four seconds at 64 ticks a second. Also reports how often Timer1 really fires here.
 TEST_F(TourTest, TheRealTimersRunTheTourAndTakeTheNoticeAwayOnce) {
     using Clock = std::chrono::steady_clock;
     Form1Window& viewer = Viewer();
@@ -300,17 +303,25 @@ TEST_F(TourTest, TheRealTimersRunTheTourAndTakeTheNoticeAwayOnce) {
     viewer.Foto_Orta_Mesaj.SetVisible(true);
     viewer.Foto_Dusuk_Mesaj.SetVisible(true);
     viewer.Picture1.SetFocus();
+    viewer.View.TourCounter = 1000;  // touring
     Settle();
 
     const auto tick = viewer.Timer1.OnTimer;
     const auto notice = viewer.Timer2.OnTimer;
-    int ticks = 0, ticksWhenNoticeWent = -1, noticeFirings = 0;
+    int ticks = 0, ticksWhenNoticeWent = -1, noticeFirings = 0, firstQuietTick = -1;
     std::int16_t counterAfterNotice = -1;
     Clock::duration noticeAfter{};
+    Clock::time_point quietFrom{}, zoomFrom{};
     const Clock::time_point start = Clock::now();
     viewer.Timer1.OnTimer = [&] {
         ++ticks;
         tick();
+        if (viewer.View.TourCounter == 1 && firstQuietTick < 0) {
+            firstQuietTick = ticks;
+            quietFrom = Clock::now();  // the key came before this tick
+        }
+        if (viewer.View.TourCounter == 250 && firstQuietTick > 0 && zoomFrom == Clock::time_point{})
+            zoomFrom = Clock::now();
     };
     viewer.Timer2.OnTimer = [&] {
         ++noticeFirings;
@@ -322,13 +333,21 @@ TEST_F(TourTest, TheRealTimersRunTheTourAndTakeTheNoticeAwayOnce) {
     };
     viewer.Timer1.SetEnabled(true);
     viewer.Timer2.SetEnabled(true);
-    // Until the notice has gone and Timer1 has ticked a few times more; the deadline only catches a hang.
+    testsupport::OtherClient keyboard;
+    platform::RunMessageLoop([&] { return ticks < 2 && Clock::now() - start < 30s; });
+    XTestFakeKeyEvent(keyboard.dpy(), XKeysymToKeycode(keyboard.dpy(), XK_a), True, CurrentTime);
+    XTestFakeKeyEvent(keyboard.dpy(), XKeysymToKeycode(keyboard.dpy(), XK_a), False, CurrentTime);
+    XSync(keyboard.dpy(), False);
+    // Until the zoom has begun, the notice has gone and Timer1 has ticked a few times more; the deadline
+    // only catches a hang.
     constexpr int kTicksAfterNotice = 5;
     platform::RunMessageLoop([&] {
-        const bool done = noticeFirings > 0 && ticks >= ticksWhenNoticeWent + kTicksAfterNotice;
+        const bool done = zoomFrom != Clock::time_point{} && noticeFirings > 0 &&
+                          ticks >= ticksWhenNoticeWent + kTicksAfterNotice;
         return !done && Clock::now() - start < 30s;
     });
     const bool timer2StoppedItself = !viewer.Timer2.Enabled();
+    const int ticksAtEnd = ticks;
     viewer.Timer1.SetEnabled(false);
     viewer.Timer2.SetEnabled(false);
     viewer.Timer1.OnTimer = tick;
@@ -343,19 +362,16 @@ TEST_F(TourTest, TheRealTimersRunTheTourAndTakeTheNoticeAwayOnce) {
     EXPECT_NE(counterAfterNotice, -1) << "hiding the notice changed the tour";
     EXPECT_GT(ticksWhenNoticeWent, 0) << "Timer1 waited for Timer2";
     EXPECT_EQ(GLdeklarace::FirstActiveWindow, viewer.hWnd());
-    ASSERT_GT(ticks, 0);
-    if (ticks < 3500) {
-        EXPECT_EQ(viewer.View.TourCounter, ticks);
-    }
-    if (ticks > 300) {
-        EXPECT_EQ(viewer.View.FieldOfView, 94);
-        EXPECT_NE(viewer.View.Yaw, 0.0f);
-    }
+
+    ASSERT_GT(firstQuietTick, 0) << "the key did not restart the tour";
+    ASSERT_NE(zoomFrom, Clock::time_point{}) << "the zoom never began";
+    EXPECT_GE(zoomFrom - quietFrom, 3500ms) << "249 quiet ticks went by too fast";
+    EXPECT_EQ(viewer.View.TourCounter, ticksAtEnd - firstQuietTick + 1) << "one count per tick";
 
     const double seconds = std::chrono::duration<double>(Clock::now() - start).count();
-    std::cout << "[ rate     ] Timer1 fired " << ticks << " times in " << seconds << " s: "
-              << ticks / seconds << " ticks per second\n";
-    RecordProperty("Timer1TicksPerSecond", static_cast<int>(ticks / seconds));
+    std::cout << "[ rate     ] Timer1 fired " << ticksAtEnd << " times in " << seconds << " s: "
+              << ticksAtEnd / seconds << " ticks per second\n";
+    RecordProperty("Timer1TicksPerSecond", static_cast<int>(ticksAtEnd / seconds));
 }
 
 }  // namespace

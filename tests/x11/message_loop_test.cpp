@@ -112,7 +112,7 @@ TEST_F(MessageLoopTest, InputComesBeforePaintAndPaintBeforeTimers) {
     HWND form = MakeActive(50, 50, 200, 200);
     platform::TimerId timer = platform::CreateTimer([form] { Recorder(form, kTick, 0, 0); });
     platform::StartTimer(timer, 1);
-    std::this_thread::sleep_for(5ms);  // the timer is due
+    std::this_thread::sleep_for(platform::kSystemTick + 5ms);  // the timer's tick has come
     platform::InvalidateWindow(form);
     platform::InvalidateWindow(form);
     XClearArea(input_.dpy(), form, 0, 0, 0, 0, True);  // an Expose from the server
