@@ -56,15 +56,21 @@ constexpr int kScanCodeShift = 16;
 constexpr std::uint32_t kKeyWasDown = 1u << 30;
 constexpr unsigned kXKeycodeOffset = 8;  // X keycodes are the PC scan codes plus 8
 
-// The key table: keysyms first..last map to virtual key vk (left and right twins), or to vk, vk + 1, ...
-// for a run of keys.
+// The key table. Most rows name keys by the keysym they give without Shift; punctuation goes by the key's
+// position (its X keycode, the PC scan code plus 8), with the codes that Windows gives the keys in those
+// places on its US layout, so that every layout gives the same codes there. A row maps first..last to vk
+// (left and right twins), or to vk, vk + 1, ... for a run of keys.
 enum class Run { Same, Counting };
+enum class By { Keysym, Position };
 struct KeyRange {
-    KeySym first;
-    KeySym last;
+    unsigned long first;
+    unsigned long last;
     int vk;
     Run run = Run::Same;
+    By by = By::Keysym;
 };
+// A key that no row names still gives a KeyDown, with the code Windows uses for a key it has no name for.
+constexpr int kUnnamedKey = 0xFF;
 constexpr KeyRange kKeyTable[] = {
     {XK_BackSpace, XK_BackSpace, 8},
     {XK_Tab, XK_Tab, 9},
@@ -103,7 +109,30 @@ constexpr KeyRange kKeyTable[] = {
     {XK_F1, XK_F24, VK_F1, Run::Counting},
     {XK_Num_Lock, XK_Num_Lock, 144},
     {XK_Scroll_Lock, XK_Scroll_Lock, 145},
+    {XK_Super_L, XK_Super_L, VK_LWIN},
+    {XK_Super_R, XK_Super_R, VK_RWIN},
+    {XK_Menu, XK_Menu, VK_APPS},
+    {20, 20, VK_OEM_MINUS, Run::Same, By::Position},
+    {21, 21, VK_OEM_PLUS, Run::Same, By::Position},
+    {34, 34, VK_OEM_4, Run::Same, By::Position},
+    {35, 35, VK_OEM_6, Run::Same, By::Position},
+    {47, 47, VK_OEM_1, Run::Same, By::Position},
+    {48, 48, VK_OEM_7, Run::Same, By::Position},
+    {49, 49, VK_OEM_3, Run::Same, By::Position},
+    {51, 51, VK_OEM_5, Run::Same, By::Position},
+    {59, 59, VK_OEM_COMMA, Run::Same, By::Position},
+    {60, 60, VK_OEM_PERIOD, Run::Same, By::Position},
+    {61, 61, VK_OEM_2, Run::Same, By::Position},
+    {94, 94, VK_OEM_102, Run::Same, By::Position},
 };
+
+// The code of the first row that names the key this way, 0 when none does.
+int LookUpKey(By by, unsigned long key) {
+    for (const KeyRange& r : kKeyTable)
+        if (r.by == by && key >= r.first && key <= r.last)
+            return r.run == Run::Counting ? r.vk + static_cast<int>(key - r.first) : r.vk;
+    return 0;
+}
 
 std::int16_t ShiftFromState(unsigned state) {
     std::int16_t shift = 0;
@@ -131,7 +160,9 @@ int VirtualKeyOf(XKeyEvent& key) {
         KeySym shifted = XLookupKeysym(&key, 1);
         if ((shifted >= XK_KP_0 && shifted <= XK_KP_9) || shifted == XK_KP_Decimal) sym = shifted;
     }
-    return VirtualKeyFromKeysym(sym);
+    if (const int vk = VirtualKeyFromKeysym(sym)) return vk;
+    if (const int vk = LookUpKey(By::Position, key.keycode)) return vk;
+    return kUnnamedKey;
 }
 
 // Keys and wheel turns go to the program's window that holds the focus, else to the event's window.
@@ -179,7 +210,6 @@ void OnKeyPress(XKeyEvent& key) {
     ls.keysHeld.set(code);
     const int vk = VirtualKeyOf(key);
     const std::uint32_t typed = TypedCharacter(key);
-    if (vk == 0 && typed == 0) return;
     // The state is that before this key; a modifier key counts as held during its own KeyDown.
     ls.shiftState = ShiftFromState(key.state);
     if (vk == VK_SHIFT) ls.shiftState |= kShiftDown;
@@ -188,7 +218,7 @@ void OnKeyPress(XKeyEvent& key) {
     const std::uint32_t lParam = kKeyRepeatCount | (((code - kXKeycodeOffset) & 0xFF) << kScanCodeShift) |
                                  (repeat ? kKeyWasDown : 0);
     const HWND target = InputTarget(key.window);
-    if (vk != 0) Deliver(target, WM_KEYDOWN, vk, static_cast<LPARAM>(lParam));
+    Deliver(target, WM_KEYDOWN, vk, static_cast<LPARAM>(lParam));
     if (typed != 0) Deliver(target, WM_CHAR, static_cast<WPARAM>(typed), static_cast<LPARAM>(lParam));
 }
 
@@ -367,11 +397,6 @@ void InvalidateWindow(HWND hwnd) {
 
 std::int16_t CurrentShiftState() { return ls.shiftState; }
 
-int VirtualKeyFromKeysym(unsigned long keysym) {
-    for (const KeyRange& r : kKeyTable)
-        if (keysym >= r.first && keysym <= r.last)
-            return r.run == Run::Counting ? r.vk + static_cast<int>(keysym - r.first) : r.vk;
-    return 0;
-}
+int VirtualKeyFromKeysym(unsigned long keysym) { return LookUpKey(By::Keysym, keysym); }
 
 }  // namespace platform

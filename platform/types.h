@@ -103,6 +103,22 @@ constexpr int VK_UP = 38;
 constexpr int VK_RIGHT = 39;
 constexpr int VK_DOWN = 40;
 constexpr int VK_F1 = 112;  // F1..F12 are 112..123
+constexpr int VK_LWIN = 91;
+constexpr int VK_RWIN = 92;
+constexpr int VK_APPS = 93;  // the Menu key
+// Punctuation, named after the keys of the US layout.
+constexpr int VK_OEM_1 = 186;       // ; :
+constexpr int VK_OEM_PLUS = 187;    // = +
+constexpr int VK_OEM_COMMA = 188;   // , <
+constexpr int VK_OEM_MINUS = 189;   // - _
+constexpr int VK_OEM_PERIOD = 190;  // . >
+constexpr int VK_OEM_2 = 191;       // / ?
+constexpr int VK_OEM_3 = 192;       // ` ~
+constexpr int VK_OEM_4 = 219;       // [ {
+constexpr int VK_OEM_5 = 220;       // \ |
+constexpr int VK_OEM_6 = 221;       // ] }
+constexpr int VK_OEM_7 = 222;       // ' "
+constexpr int VK_OEM_102 = 226;     // the extra key beside the left Shift on 102-key keyboards
 
 // SetWindowLongA indices.
 constexpr int GWL_WNDPROC = -4;

@@ -353,6 +353,52 @@ private:
     testsupport::OtherClient client_;
 };
 
+// Keys with no command, whatever they type, restart the tour as it runs on its own timer: punctuation,
+// the logo and menu keys, and a key that types a letter no table names (a Turkish g-breve).
+TEST_F(Keys, EveryKeyRestartsTheRunningTour) {
+    Form1Window& form = Viewer();
+    form.Picture1.SetFocus();
+    Settle();
+    ASSERT_EQ(platform::GetFocus(), form.Picture1.hWnd());
+    testsupport::OtherClient keyboard;
+    Display* dpy = keyboard.dpy();
+    const KeyCode unused = testsupport::UnusedKeycode(dpy);
+    ASSERT_NE(unused, 0);
+    testsupport::KeyRemap turkish(dpy, unused, XK_gbreve);
+    Settle();
+
+    struct TourRuns {  // Timer1 runs the tour for this test alone
+        Form1Window& form;
+        explicit TourRuns(Form1Window& f) : form(f) { form.Timer1.SetEnabled(true); }
+        ~TourRuns() { form.Timer1.SetEnabled(false); }
+    } running{form};
+    constexpr std::int16_t kTouring = 1000;
+    const std::pair<const char*, KeyCode> keys[] = {
+        {"comma", XKeysymToKeycode(dpy, XK_comma)},         {"bracketleft", XKeysymToKeycode(dpy, XK_bracketleft)},
+        {"Super_L", XKeysymToKeycode(dpy, XK_Super_L)},     {"Menu", XKeysymToKeycode(dpy, XK_Menu)},
+        {"a key typing g-breve", unused},
+    };
+    for (const auto& [name, code] : keys) {
+        SCOPED_TRACE(name);
+        ASSERT_NE(code, 0);
+        View().TourCounter = kTouring;
+        ASSERT_TRUE(testsupport::WaitFor([&] {
+            platform::DoEvents();
+            return View().TourCounter > kTouring;
+        })) << "the tour runs";
+        XTestFakeKeyEvent(dpy, code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, code, False, CurrentTime);
+        XSync(dpy, False);
+        EXPECT_TRUE(testsupport::WaitFor([&] {
+            platform::DoEvents();
+            return View().TourCounter < kTouring;
+        })) << "the tour did not start again";
+    }
+    EXPECT_EQ(View().FieldOfView, 100) << "no key had a command";
+    EXPECT_EQ(View().SphereScale, 0.6f);
+    EXPECT_FALSE(form.Picture2.Visible());
+}
+
 TEST_F(Keys, RealKeyPressesReachTheCommandsAndModifiersChangeNothing) {
     int xtestEvent, xtestError, major, minor;
     ASSERT_TRUE(XTestQueryExtension(platform::Dpy(), &xtestEvent, &xtestError, &major, &minor));

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -84,6 +85,35 @@ void OtherClient::TakeFocus(Window w) {
         XGetInputFocus(dpy_, &focus, &revert);
         return focus == w;
     });
+}
+
+KeyRemap::KeyRemap(Display* dpy, KeyCode code, KeySym sym) : dpy_(dpy), code_(code) {
+    int perCode = 0;
+    KeySym* old = XGetKeyboardMapping(dpy_, code_, 1, &perCode);
+    old_.assign(old, old + perCode);
+    XFree(old);
+    std::vector<KeySym> now(old_.size(), NoSymbol);
+    now[0] = sym;
+    XChangeKeyboardMapping(dpy_, code_, static_cast<int>(now.size()), now.data(), 1);
+    XSync(dpy_, False);
+}
+
+KeyRemap::~KeyRemap() {
+    XChangeKeyboardMapping(dpy_, code_, static_cast<int>(old_.size()), old_.data(), 1);
+    XSync(dpy_, False);
+}
+
+KeyCode UnusedKeycode(Display* dpy) {
+    int minCode = 0, maxCode = 0;
+    XDisplayKeycodes(dpy, &minCode, &maxCode);
+    for (int code = maxCode; code >= minCode; --code) {
+        int perCode = 0;
+        KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(code), 1, &perCode);
+        const bool empty = std::all_of(syms, syms + perCode, [](KeySym k) { return k == NoSymbol; });
+        XFree(syms);
+        if (empty) return static_cast<KeyCode>(code);
+    }
+    return 0;
 }
 
 static bool CaptionEquals(Display* dpy, Window w, const std::string& caption) {

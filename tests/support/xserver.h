@@ -44,6 +44,24 @@ private:
     Display* dpy_ = nullptr;
 };
 
+// Gives a keycode another keysym (no Shift) for as long as it lives, as another keyboard layout would;
+// the old keysyms come back on destruction. Every client hears of the change.
+class KeyRemap {
+public:
+    KeyRemap(Display* dpy, KeyCode code, KeySym sym);
+    ~KeyRemap();
+    KeyRemap(const KeyRemap&) = delete;
+    KeyRemap& operator=(const KeyRemap&) = delete;
+
+private:
+    Display* dpy_;
+    KeyCode code_;
+    std::vector<KeySym> old_;
+};
+
+// A keycode that the keyboard leaves without any keysym, 0 when there is none.
+KeyCode UnusedKeycode(Display* dpy);
+
 // A private X server (Xvfb) on a display number it picks itself, 1024 x 768 unless the extra arguments
 // give another screen, stopped on destruction, for tests that need a server of their own (without GLX,
 // for example).

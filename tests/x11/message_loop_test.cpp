@@ -47,6 +47,10 @@ TEST_F(MessageLoopTest, KeysBecomeVirtualKeyCodes) {
         {XK_Up, 38},     {XK_Right, 39}, {XK_Down, 40}, {XK_F1, 112},   {XK_F9, 120},  {XK_F10, 121},
         {XK_F12, 123},   {XK_a, 65},     {XK_z, 90},    {XK_0, 48},     {XK_9, 57},    {XK_Return, 13},
         {XK_space, 32},
+        // Punctuation by position, the logo keys and Menu.
+        {XK_semicolon, 186}, {XK_equal, 187}, {XK_comma, 188}, {XK_minus, 189}, {XK_period, 190},
+        {XK_slash, 191}, {XK_grave, 192}, {XK_bracketleft, 219}, {XK_backslash, 220}, {XK_bracketright, 221},
+        {XK_apostrophe, 222}, {XK_less, 226}, {XK_Super_L, 91}, {XK_Super_R, 92}, {XK_Menu, 93},
     };
     std::vector<WPARAM> expected;
     for (auto [sym, vk] : keys) {
@@ -57,6 +61,42 @@ TEST_F(MessageLoopTest, KeysBecomeVirtualKeyCodes) {
     ASSERT_TRUE(PumpUntil([&] { return KeysSeen().size() >= expected.size(); }));
     EXPECT_EQ(KeysSeen(), expected);
     for (const Seen& s : SeenOf(WM_KEYDOWN)) EXPECT_EQ(s.hwnd, form);
+}
+
+// Every key press gives a KeyDown, whatever the layout puts on the key: letters by what they type,
+// punctuation places by position, and a key that no row names the code of a key without a name.
+TEST_F(MessageLoopTest, EveryKeyGivesAKeyDownOnAnyLayout) {
+    HWND form = MakeActive(50, 50, 200, 200);
+    Display* dpy = input_.dpy();
+    const KeyCode unused = testsupport::UnusedKeycode(dpy);
+    ASSERT_NE(unused, 0);
+    const KeyCode bracketKey = XKeysymToKeycode(dpy, XK_bracketleft);
+    const KeyCode semicolonKey = XKeysymToKeycode(dpy, XK_semicolon);
+    const KeyCode qKey = XKeysymToKeycode(dpy, XK_q);
+    struct Case {
+        KeyCode code;
+        KeySym typed;
+        WPARAM vk;
+    };
+    const Case cases[] = {
+        {bracketKey, XK_gbreve, 219},  // the Turkish g-breve sits where US has [
+        {semicolonKey, XK_m, 'M'},     // the French M sits where US has ;
+        {qKey, XK_a, 'A'},             // and the French A where US has Q
+        {qKey, XK_idotless, 0xFF},     // a letter outside A-Z at a place no row names
+        {unused, XK_gbreve, 0xFF},     // a key with no place at all
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::Message() << "keycode " << int{c.code} << " typing " << XKeysymToString(c.typed));
+        testsupport::KeyRemap remap(dpy, c.code, c.typed);
+        Settle();  // the mapping's news reaches the loop first
+        Log().clear();
+        XTestFakeKeyEvent(dpy, c.code, True, CurrentTime);
+        XTestFakeKeyEvent(dpy, c.code, False, CurrentTime);
+        Arrive();
+        ASSERT_TRUE(PumpUntil([&] { return !KeysSeen().empty(); }));
+        EXPECT_EQ(KeysSeen(), std::vector<WPARAM>{c.vk});
+        EXPECT_EQ(SeenOf(WM_KEYDOWN)[0].hwnd, form);
+    }
 }
 
 TEST(KeyTable, KeysymsWithoutAVirtualKeyGiveZero) {
