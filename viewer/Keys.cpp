@@ -37,7 +37,7 @@ constexpr double kScaleUpFactor = 1.1;
 constexpr float kSmallestScale = 0.00321f;
 constexpr float kLargestScale = 9.99999f;
 
-constexpr float kTurnStep = 1;  // degrees, no bound and no wrap
+constexpr float kTurnStep = 1;  // degrees, in single precision
 
 // The key card box, centred on the window; 4 pixels higher than its 650 x 286 picture.
 constexpr float kCardWidth = 650;
@@ -101,10 +101,11 @@ void ScaleUp(KeyPress& key) {
     if (scale > kLargestScale) scale = kLargestScale;
 }
 
-void TurnLeft(KeyPress& key) { key.form.View.Yaw -= kTurnStep; }
-void TurnRight(KeyPress& key) { key.form.View.Yaw += kTurnStep; }
-void TurnUp(KeyPress& key) { key.form.View.Pitch -= kTurnStep; }
-void TurnDown(KeyPress& key) { key.form.View.Pitch += kTurnStep; }
+void Turn(float& angle, float step) { angle = WithinATurn(angle + step); }
+void TurnLeft(KeyPress& key) { Turn(key.form.View.Yaw, -kTurnStep); }
+void TurnRight(KeyPress& key) { Turn(key.form.View.Yaw, kTurnStep); }
+void TurnUp(KeyPress& key) { Turn(key.form.View.Pitch, -kTurnStep); }
+void TurnDown(KeyPress& key) { Turn(key.form.View.Pitch, kTurnStep); }
 
 // ---- Lighting presets --------------------------------------------------------------------------
 

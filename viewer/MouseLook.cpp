@@ -26,9 +26,10 @@ void Recentre(const Form1Window& form, std::int32_t& x, std::int32_t& y) {
     y = cy;
 }
 
-// Turns an angle by one eighth of the travel, in double, kept as single.
+// Turns an angle by one eighth of the travel, in double, kept as single and within a turn.
 float Turned(float angle, float last, std::int32_t now) {
-    return static_cast<float>(static_cast<double>(angle) - (static_cast<double>(last) - now) / kPixelsPerDegree);
+    return WithinATurn(
+        static_cast<float>(static_cast<double>(angle) - (static_cast<double>(last) - now) / kPixelsPerDegree));
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/windows.h"
 #include "viewer/Form1.h"
 #include "viewer/GLdeklarace.h"
+#include "viewer/Tour.h"
 
 namespace {
 
@@ -41,11 +42,11 @@ constexpr std::int16_t kTurnsRestart = 300;
 constexpr std::int32_t kWidestView = 120;
 constexpr std::int32_t kNarrowestView = 60;
 
-// The angle plus the step, summed in double and kept in single precision.
-float Turned(float angle, double step) { return static_cast<float>(static_cast<double>(angle) + step); }
+// The angle plus the step, summed in double and kept in single precision, within a turn.
+float Turned(float angle, double step) { return WithinATurn(static_cast<float>(static_cast<double>(angle) + step)); }
 
-void RunPhase(Form1Window& form, const TourPhase& phase) {
-    ViewState& view = form.View;
+// One phase's change of the view, and the redraw it needs.
+TourRedraw ChangeView(ViewState& view, const TourPhase& phase) {
     switch (phase.change) {
         case Change::Widen:
         case Change::Narrow: {
@@ -56,20 +57,16 @@ void RunPhase(Form1Window& form, const TourPhase& phase) {
             if (phase.change == Change::Widen && view.FieldOfView > kWidestView) view.FieldOfView = kWidestView;
             if (phase.change == Change::Narrow && view.FieldOfView < kNarrowestView) view.FieldOfView = kNarrowestView;
             // A new field of view needs the projection: the full redraw, also when the limit held it.
-            form.otoc();
-            form.Pohled();
-            form.Picture1_Paint();
-            return;
+            return TourRedraw::Full;
         }
         case Change::Yaw:
             view.Yaw = Turned(view.Yaw, phase.step);
-            form.ReplayScene();
-            return;
+            return TourRedraw::Quick;
         case Change::Pitch:
             view.Pitch = Turned(view.Pitch, phase.step);
-            form.ReplayScene();
-            return;
+            return TourRedraw::Quick;
     }
+    return TourRedraw::Quick;
 }
 
 // Remembers the first active window it sees; once it has one, any other (none included) ends the
@@ -85,14 +82,26 @@ void WatchActiveWindow() {
 
 }  // namespace
 
+void RunTourPhases(ViewState& view, const std::function<void(TourRedraw)>& redraw) {
+    for (const TourPhase& phase : kTour) {
+        if (view.TourCounter >= phase.first && view.TourCounter <= phase.last) redraw(ChangeView(view, phase));
+    }
+    if (view.TourCounter >= kTourEnd) view.TourCounter = kTurnsRestart;
+}
+
 void Form1Window::Timer1_Timer() {
     Picture1.SetFocus();  // keys and wheel go to the drawing surface, whoever took the focus meanwhile
     View.TourCounter = static_cast<std::int16_t>(View.TourCounter + 1);
     WatchActiveWindow();
-    for (const TourPhase& phase : kTour) {
-        if (View.TourCounter >= phase.first && View.TourCounter <= phase.last) RunPhase(*this, phase);
-    }
-    if (View.TourCounter >= kTourEnd) View.TourCounter = kTurnsRestart;
+    RunTourPhases(View, [this](TourRedraw redraw) {
+        if (redraw == TourRedraw::Full) {
+            otoc();
+            Pohled();
+            Picture1_Paint();
+        } else {
+            ReplayScene();
+        }
+    });
 }
 
 void Form1Window::Timer2_Timer() {

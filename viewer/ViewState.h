@@ -1,5 +1,6 @@
 // The viewer window's own variables.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 struct Point3f {
@@ -19,3 +20,11 @@ struct ViewState {
     Point3f EyePoint;                 // the camera's eye
     Point3f TargetPoint;              // the point the camera looks at
 };
+
+// Yaw and Pitch stay within (-360, 360): a turn that takes one to a whole turn or beyond gives the whole
+// turns back. The view is the same, and single precision stays fine enough for the tour's tenths of a
+// degree however long the viewer runs. Below a whole turn the angle is left exactly as it is.
+constexpr float kWholeTurn = 360;
+inline float WithinATurn(float degrees) {
+    return std::fabs(degrees) >= kWholeTurn ? std::fmod(degrees, kWholeTurn) : degrees;  // fmod is exact
+}

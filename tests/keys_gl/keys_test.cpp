@@ -165,16 +165,28 @@ TEST_F(Keys, ScaleComesToRestAtTheSinglePrecisionBounds) {
     EXPECT_EQ(View().SphereScale, 9.99999f);
 }
 
-TEST_F(Keys, ArrowsTurnByExactlyOneDegreeWithoutWrapping) {
+// Whole turns are given back once an angle reaches 360 degrees either way; below that nothing changes.
+TEST_F(Keys, ArrowsTurnByExactlyOneDegreeWithinATurn) {
     const scenetest::SmallSurface cheapFrames;  // every press draws; only the angles count here
-    for (int i = 0; i < 400; ++i) Press(kRight);
-    EXPECT_EQ(View().Yaw, 400.0f);
+    for (int i = 0; i < 359; ++i) Press(kRight);
+    EXPECT_EQ(View().Yaw, 359.0f);
+    Press(kRight);
+    EXPECT_EQ(View().Yaw, 0.0f);
+    for (int i = 0; i < 40; ++i) Press(kRight);
+    EXPECT_EQ(View().Yaw, 40.0f);
     for (int i = 0; i < 401; ++i) Press(kLeft);
     EXPECT_EQ(View().Yaw, -1.0f);
     for (int i = 0; i < 3; ++i) Press(kUp);
     EXPECT_EQ(View().Pitch, -3.0f);
     for (int i = 0; i < 5; ++i) Press(kDown);
     EXPECT_EQ(View().Pitch, 2.0f);
+
+    View().Yaw = 359.5f;
+    View().Pitch = -359.25f;
+    Press(kRight);
+    Press(kUp);
+    EXPECT_EQ(View().Yaw, 0.5f);
+    EXPECT_EQ(View().Pitch, -0.25f);
 }
 
 // ---- The key card --------------------------------------------------------------------------------

@@ -247,16 +247,19 @@ TEST_F(MouseLook, EveryPictureBoxIgnoresThePositionItsEventReports) {
     }
 }
 
-TEST_F(MouseLook, AnglesTurnWithoutLimitOrWrap) {
+// No limit, and whole turns are given back only once an angle reaches 360 degrees either way.
+TEST_F(MouseLook, AnglesTurnWithoutLimitAndStayWithinATurn) {
     struct Case {
         float yaw, pitch;
         platform::POINT last, now;
         float yawAfter, pitchAfter;
     };
     const Case cases[] = {
-        {359, 89.5f, {300, 300}, {316, 316}, 361, 91.5f},
-        {-359, -89.5f, {316, 316}, {300, 300}, -361, -91.5f},
-        {720, 0, {100, 100}, {700, 100}, 795, 0},
+        {359, 89.5f, {300, 300}, {316, 316}, 1, 91.5f},
+        {-359, -89.5f, {316, 316}, {300, 300}, -1, -91.5f},
+        {358, 357.875f, {300, 300}, {316, 309}, 0, 359},
+        {300, -300, {100, 100}, {700, 100}, 15, -300},
+        {-359.875f, 0, {300, 300}, {299, 300}, -0.0f, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(::testing::Message() << "yaw " << c.yaw << " pitch " << c.pitch);

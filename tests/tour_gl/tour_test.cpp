@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <initializer_list>
 #include <iostream>
@@ -16,6 +17,7 @@
 #include "tour_gl/tour_fixture.h"
 #include "viewer/GLdeklarace.h"
 #include "viewer/GLinicializace.h"
+#include "viewer/Tour.h"
 // Last: Xlib's macros clash with names in the headers above.
 #include "support/xserver.h"
 #include <X11/extensions/XTest.h>
@@ -28,16 +30,24 @@ using namespace scenetest;
 using namespace tourtest;
 using namespace std::chrono_literals;
 
-// The steps of one axis, each summed in double and kept in single precision.
+// The steps of one axis, each summed in double and kept in single precision; a whole turn or more is
+// given back.
 struct Run {
     double step;
     int ticks;
 };
 float Fold(float angle, std::initializer_list<Run> runs) {
-    for (const Run run : runs)
-        for (int i = 0; i < run.ticks; ++i) angle = static_cast<float>(static_cast<double>(angle) + run.step);
+    for (const Run run : runs) {
+        for (int i = 0; i < run.ticks; ++i) {
+            angle = static_cast<float>(static_cast<double>(angle) + run.step);
+            if (angle >= 360 || angle <= -360) angle = std::fmod(angle, 360.0f);
+        }
+    }
     return angle;
 }
+
+// How far an angle turned, whole turns aside: in [-180, 180].
+double TurnedBy(float from, float to) { return std::remainder(static_cast<double>(to) - from, 360.0); }
 
 // --- single ticks ------------------------------------------------------------------------------------
 
@@ -195,8 +205,44 @@ TEST_F(TourTest, APassAddsTheNominalTurnsWithinSinglePrecisionDrift) {
     EXPECT_EQ(viewer.View.FieldOfView, 94);
     EXPECT_EQ(viewer.View.Yaw, Fold(firstYaw, {{-0.2, 300}, {0.1, 301}, {0.1, 301}, {0.2, 301}, {0.4, 601}}));
     EXPECT_EQ(viewer.View.Pitch, Fold(firstPitch, {{-0.2, 301}, {-0.2, 301}, {-0.1, 301}, {0.4, 501}}));
-    EXPECT_NEAR(viewer.View.Yaw - firstYaw, 300.8, 0.01);
-    EXPECT_NEAR(viewer.View.Pitch - firstPitch, 49.9, 0.01);
+    EXPECT_NEAR(TurnedBy(firstYaw, viewer.View.Yaw), 300.8 - 360, 0.01);
+    EXPECT_NEAR(TurnedBy(firstPitch, viewer.View.Pitch), 49.9, 0.01);
+}
+
+// A screen saver runs for weeks. Thirty days of ticks at 64 a second, the script alone: every pass after
+// the first turns the view by the same amounts, and the angles stay within a turn.
+TEST(TourScript, ThirtyDaysOfTicksTurnEveryPassAlike) {
+    constexpr std::int64_t kTicks = std::int64_t{30} * 24 * 60 * 60 * 64;
+    ViewState view;
+    view.FieldOfView = 100;
+    const auto noDrawing = [](TourRedraw) {};
+    std::int64_t passes = 0, unlike = 0;
+    float passYaw = 0, passPitch = 0;
+    double firstYawTurn = 0, firstPitchTurn = 0;
+    for (std::int64_t tick = 0; tick < kTicks; ++tick) {
+        view.TourCounter = static_cast<std::int16_t>(view.TourCounter + 1);
+        RunTourPhases(view, noDrawing);
+        if (!(std::fabs(view.Yaw) < 360 && std::fabs(view.Pitch) < 360)) {
+            FAIL() << "after tick " << tick << ": yaw " << view.Yaw << ", pitch " << view.Pitch;
+        }
+        if (view.TourCounter != 300) continue;  // a pass ends with the wrap
+        const double yawTurn = TurnedBy(passYaw, view.Yaw), pitchTurn = TurnedBy(passPitch, view.Pitch);
+        if (passes == 1) {
+            firstYawTurn = yawTurn;
+            firstPitchTurn = pitchTurn;
+        } else if (passes > 1 && (std::fabs(yawTurn - firstYawTurn) > 0.01 || std::fabs(pitchTurn - firstPitchTurn) > 0.01)) {
+            if (++unlike == 1)
+                ADD_FAILURE() << "pass " << passes << " turned yaw by " << yawTurn << " and pitch by " << pitchTurn
+                              << ", the first whole pass by " << firstYawTurn << " and " << firstPitchTurn;
+        }
+        passYaw = view.Yaw;
+        passPitch = view.Pitch;
+        ++passes;
+    }
+    EXPECT_EQ(unlike, 0) << "of " << passes << " passes";
+    EXPECT_GT(passes, 50000);
+    EXPECT_NEAR(firstYawTurn, 300.8 - 360, 0.01);
+    EXPECT_NEAR(firstPitchTurn, 49.9, 0.01);
 }
 
 // --- the active-window watch -------------------------------------------------------------------------
