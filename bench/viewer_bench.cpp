@@ -6,16 +6,13 @@
 // Run under an X server with OpenGL: DISPLAY=:N bench/bench_viewer
 #include <GL/gl.h>
 #include <benchmark/benchmark.h>
-#include <stdlib.h>
 
-#include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "assets/assets.h"
+#include "bench/bench_window.h"
 #include "platform/forms.h"
 #include "platform/gl.h"
 #include "platform/messages.h"
@@ -25,8 +22,6 @@
 #include "platform/display.h"
 
 namespace {
-
-struct EndCalled {};
 
 // Every frame ends with the server having taken it, so that both sides of a comparison pay for the same.
 void FrameDone() {
@@ -132,27 +127,10 @@ BENCHMARK(LoadTextures)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(LoadTexturesPictureDecoded)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(DecodeJpegReference)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// Shows the viewer as the program does, in a private scratch prefix, with its timers stopped so that
-// nothing but the benchmarks draws.
+// The viewer with nothing but the benchmarks drawing.
 bool ShowViewer() {
-    static char prefix[] = "/tmp/tavirmo-bench-XXXXXX";
-    if (!mkdtemp(prefix)) return false;
-    setenv("TAVIRMO_PREFIX", prefix, 1);
-    if (!platform::OpenDisplay()) return false;
-    platform::SetEndHandler([] { throw EndCalled{}; });
+    if (!bench::ShowViewer()) return false;
     Form1Window& form = Form1();
-    form.Timer1.SetEnabled(false);
-    form.Timer2.SetEnabled(false);
-    form.Show();
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-    while (form.Picture1.ScaleWidth() != static_cast<float>(platform::Screen.PixelWidth())) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        platform::DoEvents();
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-    form.Foto_Orta_Mesaj.SetVisible(false);
-    form.Foto_Dusuk_Mesaj.SetVisible(false);
-    platform::DoEvents();
     // Warm the renderer (its threads and compiled state) so that the first benchmark does not pay for it.
     for (int i = 0; i < 50; ++i) {
         form.Picture1_Paint();
@@ -173,7 +151,6 @@ int main(int argc, char** argv) {
     }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
-    std::error_code ignored;
-    std::filesystem::remove_all(getenv("TAVIRMO_PREFIX"), ignored);
+    bench::RemovePrefix();
     return 0;
 }

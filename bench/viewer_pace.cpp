@@ -3,31 +3,26 @@
 // Each state is held for a number of rounds of a few seconds; the medians, lowest and highest are printed.
 // CPU is the process's own time (the renderer's threads included) per second of the clock.
 // Run under an X server with OpenGL:  DISPLAY=:N bench/viewer_pace [seconds per round] [rounds]
-#include <stdlib.h>
 #include <time.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "bench/bench_window.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
 #include "viewer/Form1.h"
 #include "viewer/GLdeklarace.h"
-// Last: Xlib's macros would clash with the names above.
-#include "platform/display.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-struct EndCalled {};
 
 // The tour's counter before each tick, so that the tick sees the state measured.
 enum class TourState { Resting, Zooming, Turning };
@@ -85,27 +80,15 @@ double Median(std::vector<double> v) {
     return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
 }
 
+// The viewer with Timer1's watch armed on it, as its first tick would arm it.
 bool ShowViewer() {
-    static char prefix[] = "/tmp/tavirmo-pace-XXXXXX";
-    if (!mkdtemp(prefix)) return false;
-    setenv("TAVIRMO_PREFIX", prefix, 1);
-    if (!platform::OpenDisplay()) return false;
-    platform::SetEndHandler([] { throw EndCalled{}; });
-    Form1Window& form = Form1();
-    form.Timer1.SetEnabled(false);
-    form.Timer2.SetEnabled(false);
-    form.Show();
+    if (!bench::ShowViewer()) return false;
     const auto deadline = Clock::now() + std::chrono::seconds(10);
-    while (form.Picture1.ScaleWidth() != static_cast<float>(platform::Screen.PixelWidth()) ||
-           GLdeklarace::FirstActiveWindow == 0) {
+    while ((GLdeklarace::FirstActiveWindow = platform::GetActiveWindow()) == 0) {
         if (Clock::now() > deadline) return false;
         platform::DoEvents();
-        if (GLdeklarace::FirstActiveWindow == 0) GLdeklarace::FirstActiveWindow = platform::GetActiveWindow();
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    form.Foto_Orta_Mesaj.SetVisible(false);
-    form.Foto_Dusuk_Mesaj.SetVisible(false);
-    platform::DoEvents();
     return true;
 }
 
@@ -137,11 +120,10 @@ int main(int argc, char** argv) {
                         *std::max_element(cpu.begin(), cpu.end()));
             std::fflush(stdout);
         }
-    } catch (const EndCalled&) {
+    } catch (const bench::EndCalled&) {
         std::fprintf(stderr, "viewer_pace: the viewer ended (it lost the focus?)\n");
         status = 1;
     }
-    std::error_code ignored;
-    std::filesystem::remove_all(getenv("TAVIRMO_PREFIX"), ignored);
+    bench::RemovePrefix();
     return status;
 }

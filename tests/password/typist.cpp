@@ -28,21 +28,6 @@ bool Viewable(Display* dpy, Window w) {
     return XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
 }
 
-// A keycode that carries no keysym, for keysyms the keyboard map does not hold.
-KeyCode SpareKeycode(Display* dpy) {
-    int min = 0, max = 0;
-    XDisplayKeycodes(dpy, &min, &max);
-    for (int code = max; code >= min; --code) {
-        int per = 0;
-        KeySym* syms = XGetKeyboardMapping(dpy, static_cast<KeyCode>(code), 1, &per);
-        bool empty = true;
-        for (int i = 0; i < per; ++i) empty = empty && syms[i] == NoSymbol;
-        XFree(syms);
-        if (empty) return static_cast<KeyCode>(code);
-    }
-    return 0;
-}
-
 }  // namespace
 
 KeySym KeysymOf(char32_t ch) {
@@ -69,7 +54,7 @@ void Typist::TypeKeysym(Display* dpy, KeySym sym) {
     if (code == 0) {
         // Put the keysym on a spare key until the dialog is gone: the program reads the keyboard map
         // when it handles the key, which may be later than the key was typed.
-        code = SpareKeycode(dpy);
+        code = testsupport::UnusedKeycode(dpy);
         KeySym both[2] = {sym, sym};
         XChangeKeyboardMapping(dpy, code, 2, both, 1);
         XSync(dpy, False);
