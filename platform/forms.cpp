@@ -151,14 +151,17 @@ void Control::SetTop(float v) {
     GeometryChanged();
 }
 void Control::SetWidth(float v) {
+    SettleSize();  // a size given now outlasts one worked out later
     width_ = v;
     GeometryChanged();
 }
 void Control::SetHeight(float v) {
+    SettleSize();
     height_ = v;
     GeometryChanged();
 }
 void Control::Move(float left, float top, float width, float height) {
+    SettleSize();
     left_ = left;
     top_ = top;
     width_ = width;
@@ -173,6 +176,7 @@ void Control::SetVisible(bool v) {
 }
 
 PixelRect Control::PixelGeometry() const {
+    SettleSize();
     const int inset = container_.ClientInset();
     PixelRect r;
     r.x = inset + ToPixels(container_.UnitsToPixelsX(left_));
@@ -187,6 +191,7 @@ PixelRect Control::PixelGeometry() const {
 Label::Label(Form& form, Container& container) : Control(form, container) {}
 
 void Label::Refresh() {
+    sizePending_ = false;
     if (AutoSize && DisplayOpen()) {
         const TextExtent e = MeasureText(Font, Caption);
         width_ = container_.PixelsToUnitsX(static_cast<float>(e.width));
@@ -195,11 +200,20 @@ void Label::Refresh() {
     GeometryChanged();
 }
 
-void Label::CreateWindow() { Refresh(); }
+void Label::CreateWindow() {
+    sizePending_ = AutoSize;
+    GeometryChanged();
+}
+
+void Label::SettleSize() const {
+    // Labels are never const objects; only the size's timing is hidden behind the const accessors.
+    if (sizePending_) const_cast<Label*>(this)->Refresh();
+}
 
 void Label::Draw() {
     const HWND surface = container_.hWnd();
     if (!visible_ || surface == 0) return;
+    SettleSize();
     const PixelRect r = PixelGeometry();
     if (!Transparent) FillRect(surface, r.x, r.y, r.width, r.height, BackColor);
     DrawText(surface, Font, r.x, r.y, ForeColor, Caption);

@@ -75,8 +75,14 @@ public:
 
     float Left() const { return left_; }
     float Top() const { return top_; }
-    float Width() const { return width_; }
-    float Height() const { return height_; }
+    float Width() const {
+        SettleSize();
+        return width_;
+    }
+    float Height() const {
+        SettleSize();
+        return height_;
+    }
     void SetLeft(float v);
     void SetTop(float v);
     void SetWidth(float v);
@@ -97,6 +103,8 @@ public:
 protected:
     virtual void GeometryChanged() {}
     virtual void VisibilityChanged() {}
+    // Works out a size that is left until it is first needed (a label's text extent).
+    virtual void SettleSize() const {}
 
     Form& form_;
     Container& container_;
@@ -121,11 +129,17 @@ public:
     // Draws the label onto its container's window (the runtime calls this when the container paints).
     void Draw();
 
-    void CreateWindow() override;   // applies AutoSize once the form loads
+    // Once the form loads, AutoSize applies when the label is first drawn or its size is asked: the
+    // fonts are loaded only then, and a label that is never seen never loads them.
+    void CreateWindow() override;
 
 protected:
     void GeometryChanged() override;
     void VisibilityChanged() override;
+    void SettleSize() const override;
+
+private:
+    bool sizePending_ = false;
 };
 
 // A picture box: a child window that shows a picture and raises KeyDown, MouseMove and Paint.

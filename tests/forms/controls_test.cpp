@@ -191,5 +191,15 @@ TEST_F(Controls, LabelsDrawTurkishTextOnTheirContainerAndSizeThemselves) {
         << "a hidden label leaves its container";
 }
 
+TEST_F(Controls, ALabelSizeGivenAfterLoadingOutlastsItsAutoSize) {
+    Labelled form;
+    form.Load();
+    form.OnForm.SetWidth(900);  // AutoSize has applied by then, whenever the text is measured
+    const platform::TextExtent e = platform::MeasureText(form.OnForm.Font, form.OnForm.Caption);
+    EXPECT_FLOAT_EQ(form.OnForm.Width(), 900);
+    EXPECT_FLOAT_EQ(form.OnForm.Height(), e.height * 15.0f);
+    form.Unload();
+}
+
 }  // namespace
 }  // namespace formstest
