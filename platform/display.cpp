@@ -156,15 +156,26 @@ ErrorTrap::ErrorTrap() : depth_(static_cast<int>(state.traps.size())) {
     state.traps.push_back({state.dpy ? NextRequest(state.dpy) : 0, 0});
 }
 
+namespace {
+
+// Waits until the server has handled every request made so far. Errors come in request order, before any
+// later reply: once the reply to the last request is in (a query made under the trap), the server is
+// done with all of them and their errors have been handled, so no further round trip is needed.
+void SyncUnlessAnswered() {
+    if (state.dpy && LastKnownRequestProcessed(state.dpy) + 1 < NextRequest(state.dpy)) XSync(state.dpy, False);
+}
+
+}  // namespace
+
 ErrorTrap::~ErrorTrap() {
-    if (state.dpy) XSync(state.dpy, False);
+    SyncUnlessAnswered();
     state.traps.resize(depth_);
 }
 
 bool ErrorTrap::Failed() { return ErrorCode() != 0; }
 
 int ErrorTrap::ErrorCode() {
-    if (state.dpy) XSync(state.dpy, False);
+    SyncUnlessAnswered();
     return state.traps[depth_].code;
 }
 

@@ -53,6 +53,19 @@ TEST_F(DisplayTest, ErrorsOutsideATrapAreDroppedAndNeverEndTheProgram) {
     EXPECT_FALSE(trap.Failed());
 }
 
+TEST_F(DisplayTest, AnErrorOfATrapThatWasNeverAskedReachesNoLaterTrap) {
+    {
+        platform::ErrorTrap unasked;
+        XMapWindow(platform::Dpy(), kNoSuchWindow);  // its error comes back after the trap is gone
+    }
+    platform::ErrorTrap later;
+    XWindowAttributes attrs;
+    XGetWindowAttributes(platform::Dpy(), platform::Root(), &attrs);
+    EXPECT_FALSE(later.Failed());
+    XMapWindow(platform::Dpy(), kNoSuchWindow);
+    EXPECT_EQ(later.ErrorCode(), BadWindow) << "a one-way request of its own still counts";
+}
+
 TEST_F(DisplayTest, AtomsAreInternedOnce) {
     const platform::AtomTable& atoms = platform::Atoms();
     EXPECT_EQ(atoms.WM_DELETE_WINDOW, XInternAtom(platform::Dpy(), "WM_DELETE_WINDOW", True));
