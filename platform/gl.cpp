@@ -106,6 +106,7 @@ enum class Fit { Unfit, SameLayout, SameVisual };
 // one with the same depth, class and pixel layout (X treats such windows alike).
 Fit FitsWindow(GLXFBConfig config, const XVisualInfo& window) {
     if (!(Attrib(config, GLX_DRAWABLE_TYPE) & GLX_WINDOW_BIT)) return Fit::Unfit;
+    if (static_cast<VisualID>(Attrib(config, GLX_VISUAL_ID)) == window.visualid) return Fit::SameVisual;
     XVisualInfo* vi = glXGetVisualFromFBConfig(Dpy(), config);
     if (!vi) return Fit::Unfit;
     Fit fit = Fit::Unfit;
@@ -193,6 +194,40 @@ void Describe(GLXFBConfig config, PIXELFORMATDESCRIPTOR& pfd) {
     pfd.iLayerType = PFD_MAIN_PLANE;
 }
 
+// The configurations GLX itself finds for the descriptor's simple minimums: every one that Matches can
+// accept is among them, and usually a few dozen of the hundreds a renderer offers.
+std::vector<GLXFBConfig> Candidates(const PIXELFORMATDESCRIPTOR& want) {
+    const int attributes[] = {
+        GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT,
+        GLX_RENDER_TYPE, want.iPixelType == PFD_TYPE_COLORINDEX ? GLX_COLOR_INDEX_BIT : GLX_RGBA_BIT,
+        GLX_DOUBLEBUFFER, (want.dwFlags & PFD_DOUBLEBUFFER) ? True : static_cast<int>(GLX_DONT_CARE),
+        GLX_STEREO, (want.dwFlags & PFD_STEREO) ? True : static_cast<int>(GLX_DONT_CARE),
+        GLX_ALPHA_SIZE, want.cAlphaBits,
+        GLX_DEPTH_SIZE, want.cDepthBits,
+        GLX_STENCIL_SIZE, want.cStencilBits,
+        GLX_AUX_BUFFERS, want.cAuxBuffers,
+        GLX_TRANSPARENT_TYPE, static_cast<int>(GLX_DONT_CARE),
+        None};
+    int count = 0;
+    GLXFBConfig* list = glXChooseFBConfig(Dpy(), ScreenNumber(), attributes, &count);
+    std::vector<GLXFBConfig> out;
+    if (list) {
+        out.assign(list, list + count);
+        XFree(list);
+    }
+    return out;
+}
+
+// A configuration's 1-based index in the screen's list, 0 when it is not there.
+int IndexOf(GLXFBConfig config) {
+    const auto it = std::find(gs.configs.begin(), gs.configs.end(), config);
+    if (it != gs.configs.end()) return static_cast<int>(it - gs.configs.begin()) + 1;
+    const int id = Attrib(config, GLX_FBCONFIG_ID);
+    for (size_t i = 0; i < gs.configs.size(); ++i)
+        if (Attrib(gs.configs[i], GLX_FBCONFIG_ID) == id) return static_cast<int>(i) + 1;
+    return 0;
+}
+
 }  // namespace
 
 HDC GetDC(HWND hwnd) {
@@ -213,19 +248,20 @@ int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* pfd) {
     if (!dc || !pfd || !LoadConfigs()) return 0;
     const std::optional<XVisualInfo> visual = WindowVisual(dc->hwnd);
     if (!visual) return 0;
-    int best = -1;
+    int best = 0;
     decltype(Cost(nullptr, *pfd, Fit::Unfit)) bestCost{};
-    for (size_t i = 0; i < gs.configs.size(); ++i) {
-        const GLXFBConfig config = gs.configs[i];
+    for (const GLXFBConfig config : Candidates(*pfd)) {
         const Fit fit = FitsWindow(config, *visual);
         if (fit == Fit::Unfit || !Matches(config, *pfd)) continue;
         const auto cost = Cost(config, *pfd, fit);
-        if (best < 0 || cost < bestCost) {
-            best = static_cast<int>(i);
+        const int index = IndexOf(config);
+        // Of equal costs, the one GLX lists first, whatever order the candidates came in.
+        if (index != 0 && (best == 0 || cost < bestCost || (cost == bestCost && index < best))) {
+            best = index;
             bestCost = cost;
         }
     }
-    return best + 1;
+    return best;
 }
 
 BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {

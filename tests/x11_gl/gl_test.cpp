@@ -2,9 +2,12 @@
 #include "x11/layer_fixture.h"
 
 #include <GL/gl.h>
+#include <GL/glx.h>
 #include <X11/Xutil.h>
 
 #include <cstdio>
+#include <tuple>
+#include <vector>
 
 #include "platform/gl.h"
 
@@ -65,6 +68,59 @@ TEST_F(GlTest, ViewerDescriptorGetsADoubleBufferedRgbaFormatThatFitsTheWindow) {
     EXPECT_EQ(platform::GetPixelFormat(hdc), format);
     EXPECT_TRUE(platform::SetPixelFormat(hdc, format, &want)) << "the same format again is fine";
     EXPECT_FALSE(platform::SetPixelFormat(hdc, format == 1 ? 2 : 1, &want)) << "a window keeps its format";
+}
+
+TEST_F(GlTest, EachRequestGetsAFormatThatMeetsItOnTheWindowsOwnVisual) {
+    HWND hwnd = Make(0, 0, 0, 64, 64);
+    const HDC hdc = platform::GetDC(hwnd);
+    Display* dpy = platform::Dpy();
+    XWindowAttributes attrs;
+    ASSERT_TRUE(XGetWindowAttributes(dpy, static_cast<Window>(hwnd), &attrs));
+    const int windowVisual = static_cast<int>(XVisualIDFromVisual(attrs.visual));
+    int count = 0;
+    GLXFBConfig* configs = glXGetFBConfigs(dpy, platform::ScreenNumber(), &count);
+    ASSERT_NE(configs, nullptr);
+    auto attrib = [&](int format, int attribute) {
+        int value = 0;
+        glXGetFBConfigAttrib(dpy, configs[format - 1], attribute, &value);
+        return value;
+    };
+    bool singleOnWindowVisual = false;
+    for (int f = 1; f <= count; ++f)
+        singleOnWindowVisual |= attrib(f, GLX_VISUAL_ID) == windowVisual && !attrib(f, GLX_DOUBLEBUFFER);
+
+    struct Ask {
+        const char* what;
+        PIXELFORMATDESCRIPTOR pfd;
+    };
+    std::vector<Ask> asks = {{"viewer", ViewerDescriptor()}};
+    for (auto [what, field, value] : {std::tuple{"stencil", &PIXELFORMATDESCRIPTOR::cStencilBits, 8},
+                                      std::tuple{"alpha", &PIXELFORMATDESCRIPTOR::cAlphaBits, 8},
+                                      std::tuple{"shallow depth", &PIXELFORMATDESCRIPTOR::cDepthBits, 16}}) {
+        asks.push_back({what, ViewerDescriptor()});
+        asks.back().pfd.*field = static_cast<platform::BYTE>(value);
+    }
+    asks.push_back({"single buffer", ViewerDescriptor()});
+    asks.back().pfd.dwFlags = platform::PFD_SUPPORT_OPENGL;
+
+    for (const Ask& ask : asks) {
+        SCOPED_TRACE(ask.what);
+        const int format = platform::ChoosePixelFormat(hdc, &ask.pfd);
+        ASSERT_GT(format, 0);
+        EXPECT_EQ(attrib(format, GLX_VISUAL_ID), windowVisual);
+        PIXELFORMATDESCRIPTOR got{};
+        ASSERT_GT(platform::DescribePixelFormat(hdc, format, sizeof(got), &got), 0);
+        EXPECT_GE(got.cColorBits, ask.pfd.cColorBits);
+        EXPECT_GE(got.cDepthBits, ask.pfd.cDepthBits);
+        EXPECT_GE(got.cStencilBits, ask.pfd.cStencilBits);
+        EXPECT_GE(got.cAlphaBits, ask.pfd.cAlphaBits);
+        if (ask.pfd.dwFlags & platform::PFD_DOUBLEBUFFER) {
+            EXPECT_TRUE(got.dwFlags & platform::PFD_DOUBLEBUFFER);
+        } else if (singleOnWindowVisual) {
+            EXPECT_FALSE(got.dwFlags & platform::PFD_DOUBLEBUFFER) << "no unasked double buffer when avoidable";
+        }
+    }
+    XFree(configs);
 }
 
 TEST_F(GlTest, RequestsNothingCanMeetGiveZero) {
