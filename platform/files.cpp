@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <set>
+#include <utility>
 #include <vector>
 
 #include "platform/errors.h"
@@ -284,7 +285,7 @@ int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
 // disk) leaves neither a short file nor a damaged old one. The temporary name carries the process id:
 // one left by a process that died is removed here, and one that the program is writing goes if the
 // program is ended meanwhile.
-void WriteWhole(const Place& place, std::span<const std::uint8_t> bytes, mode_t mode) {
+void WriteWhole(const Place& place, const FilePieces& nextPiece, mode_t mode) {
     if (place.name.empty()) Raise(ErrPathFileAccess);
     struct stat st;
     if (StatName(place, st) == 0) {
@@ -306,13 +307,20 @@ void WriteWhole(const Place& place, std::span<const std::uint8_t> bytes, mode_t 
         if (!file && (errno != EEXIST || attempt > kTempNameAttempts)) RaiseErrno(errno, ErrPathNotFound);
     }
 
-    int err = WriteAll(file.Get(), bytes.data(), bytes.size());
+    int err = 0;
+    for (std::span<const std::uint8_t> piece = nextPiece(); err == 0 && !piece.empty(); piece = nextPiece())
+        err = WriteAll(file.Get(), piece.data(), piece.size());
     if (close(file.Release()) != 0 && err == 0) err = errno;
     if (err == 0 && renameat(folder, temp.c_str(), folder, place.name.c_str()) != 0) err = errno;
     if (err != 0) {
         unlinkat(folder, temp.c_str(), 0);
         RaiseErrno(err, ErrPathNotFound);
     }
+}
+
+void WriteWhole(const Place& place, std::span<const std::uint8_t> bytes, mode_t mode) {
+    bool given = false;
+    WriteWhole(place, [&] { return std::exchange(given, true) ? std::span<const std::uint8_t>() : bytes; }, mode);
 }
 
 }  // namespace
@@ -444,6 +452,10 @@ void FileCopy(std::string_view source, std::string_view destination) {
 
 void WriteWholeFile(std::string_view path, std::span<const std::uint8_t> bytes) {
     WriteWhole(Locate(path), bytes, kNewFileMode);
+}
+
+void WriteWholeFile(std::string_view path, const FilePieces& nextPiece) {
+    WriteWhole(Locate(path), nextPiece, kNewFileMode);
 }
 
 BinaryFile::BinaryFile(std::string_view path) {

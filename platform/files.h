@@ -13,6 +13,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -71,6 +72,10 @@ void FileCopy(std::string_view source, std::string_view destination);
 // Writes a whole file, replacing one of that name: either every byte lands or the statement raises
 // (a full disk is ErrDiskFull) and the folder is left as it was. A missing folder raises ErrPathNotFound.
 void WriteWholeFile(std::string_view path, std::span<const std::uint8_t> bytes);
+// The same for a file made piece by piece: each call gives the next piece, an empty one after the last.
+// A piece need stay valid only until the next call.
+using FilePieces = std::function<std::span<const std::uint8_t>()>;
+void WriteWholeFile(std::string_view path, const FilePieces& nextPiece);
 
 // A file opened for binary access (Open ... For Binary As #n). A missing file is created empty.
 class BinaryFile {

@@ -1,8 +1,10 @@
 #include "platform/pictures.h"
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <limits>
+#include <utility>
 
 #include <jpeglib.h>
 #include <jerror.h>
@@ -56,6 +58,79 @@ std::int32_t GetI32(std::span<const std::uint8_t> d, std::size_t at) {
 std::uint64_t PaddedRowBytes(std::uint64_t width) { return (width * kBytesPerPixel + 3) / 4 * 4; }
 
 // --- Windows bitmap ---
+
+// The bytes of a 24-bit bitmap file, made piece by piece from a picture: the two headers, then a few
+// rows at a time, converted into one small buffer that every piece reuses.
+class BitmapPieces {
+public:
+    explicit BitmapPieces(const Picture& picture) : picture_(picture) {
+        if (picture.width <= 0 || picture.height <= 0) InvalidPicture();
+        width_ = static_cast<std::uint64_t>(picture.width);
+        const std::uint64_t height = static_cast<std::uint64_t>(picture.height);
+        if (picture.rgb.size() != width_ * height * kBytesPerPixel) InvalidPicture();
+        rowBytes_ = PaddedRowBytes(width_);
+        const std::uint64_t imageSize = rowBytes_ * height;
+        if (kPixelOffset + imageSize > std::numeric_limits<std::uint32_t>::max()) InvalidPicture();
+        fileBytes_ = kPixelOffset + imageSize;
+        rowsLeft_ = height;
+
+        // BITMAPFILEHEADER
+        buffer_.push_back('B');
+        buffer_.push_back('M');
+        PutU32(buffer_, static_cast<std::uint32_t>(fileBytes_));         // bfSize
+        PutU16(buffer_, 0);                                              // bfReserved1
+        PutU16(buffer_, 0);                                              // bfReserved2
+        PutU32(buffer_, static_cast<std::uint32_t>(kPixelOffset));       // bfOffBits
+        // BITMAPINFOHEADER
+        PutU32(buffer_, static_cast<std::uint32_t>(kInfoHeaderSize));    // biSize
+        PutI32(buffer_, picture.width);                                  // biWidth
+        PutI32(buffer_, picture.height);                                 // biHeight: positive, bottom row first
+        PutU16(buffer_, 1);                                              // biPlanes
+        PutU16(buffer_, kBitsPerPixel);                                  // biBitCount
+        PutU32(buffer_, kCompressionNone);                               // biCompression
+        PutU32(buffer_, static_cast<std::uint32_t>(imageSize));          // biSizeImage
+        PutI32(buffer_, kPixelsPerMetre);                                // biXPelsPerMeter
+        PutI32(buffer_, kPixelsPerMetre);                                // biYPelsPerMeter
+        PutU32(buffer_, 0);                                              // biClrUsed
+        PutU32(buffer_, 0);                                              // biClrImportant
+    }
+
+    std::uint64_t FileBytes() const { return fileBytes_; }
+
+    // The next piece: the headers first, then rows bottom first; empty after the last row.
+    std::span<const std::uint8_t> Next() {
+        if (!headerGiven_) {
+            headerGiven_ = true;
+            return buffer_;
+        }
+        const std::uint64_t rows = std::min(rowsLeft_, std::max<std::uint64_t>(1, kPieceBytes / rowBytes_));
+        buffer_.resize(rows * rowBytes_);
+        std::uint8_t* out = buffer_.data();
+        for (std::uint64_t i = 0; i < rows; ++i) {
+            const std::uint64_t y = --rowsLeft_;  // the picture's rows go from the bottom up
+            const std::uint8_t* in = picture_.rgb.data() + y * width_ * kBytesPerPixel;
+            for (std::uint64_t x = 0; x < width_; ++x, in += 3, out += 3) {
+                out[0] = in[2];
+                out[1] = in[1];
+                out[2] = in[0];
+            }
+            for (std::uint64_t fill = width_ * kBytesPerPixel; fill < rowBytes_; ++fill) *out++ = 0;
+        }
+        return buffer_;
+    }
+
+private:
+    static constexpr std::uint64_t kPieceBytes = 128 * 1024;  // small enough to stay in the cache
+
+    const Picture& picture_;
+    std::uint64_t width_ = 0;
+    std::uint64_t rowBytes_ = 0;
+    std::uint64_t fileBytes_ = 0;
+    std::uint64_t rowsLeft_ = 0;
+    bool headerGiven_ = false;
+    std::vector<std::uint8_t> buffer_;
+};
+
 
 // Reads an uncompressed 24-bit bitmap with an information header of 40 bytes or one of its longer
 // successors; rows bottom first (positive height) or top first (negative height).
@@ -174,52 +249,18 @@ Picture LoadPicture(std::span<const std::uint8_t> data) {
 }
 
 std::vector<std::uint8_t> EncodeBitmap(const Picture& picture) {
-    if (picture.width <= 0 || picture.height <= 0) InvalidPicture();
-    const std::uint64_t width = static_cast<std::uint64_t>(picture.width);
-    const std::uint64_t height = static_cast<std::uint64_t>(picture.height);
-    if (picture.rgb.size() != width * height * kBytesPerPixel) InvalidPicture();
-    const std::uint64_t rowBytes = PaddedRowBytes(width);
-    const std::uint64_t imageSize = rowBytes * height;
-    if (kPixelOffset + imageSize > std::numeric_limits<std::uint32_t>::max()) InvalidPicture();
-
+    BitmapPieces pieces(picture);
     std::vector<std::uint8_t> out;
-    out.reserve(kPixelOffset + imageSize);
-    // BITMAPFILEHEADER
-    out.push_back('B');
-    out.push_back('M');
-    PutU32(out, static_cast<std::uint32_t>(kPixelOffset + imageSize));  // bfSize
-    PutU16(out, 0);                                                     // bfReserved1
-    PutU16(out, 0);                                                     // bfReserved2
-    PutU32(out, static_cast<std::uint32_t>(kPixelOffset));              // bfOffBits
-    // BITMAPINFOHEADER
-    PutU32(out, static_cast<std::uint32_t>(kInfoHeaderSize));  // biSize
-    PutI32(out, picture.width);                                // biWidth
-    PutI32(out, picture.height);                               // biHeight: positive, bottom row first
-    PutU16(out, 1);                                            // biPlanes
-    PutU16(out, kBitsPerPixel);                                // biBitCount
-    PutU32(out, kCompressionNone);                             // biCompression
-    PutU32(out, static_cast<std::uint32_t>(imageSize));        // biSizeImage
-    PutI32(out, kPixelsPerMetre);                              // biXPelsPerMeter
-    PutI32(out, kPixelsPerMetre);                              // biYPelsPerMeter
-    PutU32(out, 0);                                            // biClrUsed
-    PutU32(out, 0);                                            // biClrImportant
-
-    const std::size_t padding = rowBytes - width * kBytesPerPixel;
-    for (std::uint64_t y = height; y-- > 0;) {
-        const std::uint8_t* in = picture.rgb.data() + y * width * kBytesPerPixel;
-        for (std::uint64_t x = 0; x < width; ++x, in += 3) {
-            out.push_back(in[2]);
-            out.push_back(in[1]);
-            out.push_back(in[0]);
-        }
-        out.insert(out.end(), padding, 0);
-    }
+    out.reserve(pieces.FileBytes());
+    for (std::span<const std::uint8_t> piece = pieces.Next(); !piece.empty(); piece = pieces.Next())
+        out.insert(out.end(), piece.begin(), piece.end());
     return out;
 }
 
 void SavePicture(const Picture& picture, std::string_view path) {
-    const std::vector<std::uint8_t> bytes = EncodeBitmap(picture);
-    WriteWholeFile(path, bytes);
+    // Written a few rows at a time from the picture itself: no copy of the whole file is ever made.
+    BitmapPieces pieces(picture);
+    WriteWholeFile(path, [&pieces] { return pieces.Next(); });
 }
 
 }  // namespace platform

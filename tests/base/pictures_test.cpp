@@ -169,6 +169,21 @@ TEST_F(SavePictures, TheSavedFileReadsBackByteForByte) {
     RmDir("C:\\drusimet");
 }
 
+TEST_F(SavePictures, AManyPieceFileOfFilledRowsIsTheWholeBitmap) {
+    // Rows of 1001 pixels are 3003 bytes and one fill byte, so the file is written in many pieces of
+    // several rows each, the last one short.
+    const Picture picture = Numbered(1001, 301);
+    MkDir("C:\\drusimet");
+    SavePicture(picture, "C:\\drusimet\\scratch.bmp");
+    const std::string onDisk = ReadHost(driveC() + "/drusimet/scratch.bmp");
+    const std::vector<std::uint8_t> bytes(onDisk.begin(), onDisk.end());
+    const std::vector<std::uint8_t> expected = EncodeBitmap(picture);
+    EXPECT_EQ(bytes.size(), 54u + 3004u * 301u);
+    EXPECT_TRUE(bytes == expected) << "the saved file and the encoded bitmap differ";
+    // Read by the decoder, which knows nothing of pieces.
+    EXPECT_EQ(LoadPicture(bytes).rgb, picture.rgb);
+}
+
 TEST_F(SavePictures, ReplacesAnOldFileAndFailsWithoutAFolder) {
     MkDir("C:\\drusimet");
     WriteHost(driveC() + "/drusimet/scratch.bmp", std::string(5000, 'x'));  // left from an earlier run
