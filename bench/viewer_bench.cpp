@@ -98,11 +98,14 @@ void LoadTextures(benchmark::State& state) {
     glBindTexture(GL_TEXTURE_2D, static_cast<GLuint>(Form1().View.TextureNames[0]));
 }
 
-// The same with the picture already decoded: the file round trip and the upload alone.
+// The same with the picture already decoded: the file round trip and the upload alone. The load takes
+// the decoded picture's memory for the rows it reads back, so every round decodes it first, untimed.
 void LoadTexturesPictureDecoded(benchmark::State& state) {
-    Form1().Foto_Buyuk.Picture();
     std::vector<GLuint> made;
     for (auto _ : state) {
+        state.PauseTiming();
+        Form1().Foto_Buyuk.Picture();
+        state.ResumeTiming();
         benchmark::DoNotOptimize(Form1().LoadGLTextures());
         glFinish();
         state.PauseTiming();

@@ -232,6 +232,7 @@ PictureBox::PictureBox(Form& form, Container& container) : Control(form, contain
 PictureBox::~PictureBox() { PictureBox::DestroyWindow(); }
 
 void PictureBox::SetPictureData(std::span<const std::uint8_t> encoded) {
+    decoding_.reset();
     encoded_ = encoded;
     picture_.reset();
     if (pixmap_ != 0 && DisplayOpen()) XFreePixmap(Dpy(), pixmap_);
@@ -240,8 +241,27 @@ void PictureBox::SetPictureData(std::span<const std::uint8_t> encoded) {
 }
 
 const Picture& PictureBox::Picture() {
-    if (!picture_) picture_ = encoded_.empty() ? platform::Picture{} : LoadPicture(encoded_);
+    if (!picture_) {
+        if (decoding_) {
+            const std::unique_ptr<PictureDecode> decoding = std::move(decoding_);
+            picture_ = decoding->Take();
+        } else {
+            picture_ = encoded_.empty() ? platform::Picture{} : LoadPicture(encoded_);
+        }
+    }
     return *picture_;
+}
+
+void PictureBox::DecodeAhead() {
+    if (picture_ || decoding_ || encoded_.empty()) return;
+    decoding_ = std::make_unique<PictureDecode>([encoded = encoded_] { return LoadPicture(encoded); });
+}
+
+Picture PictureBox::TakePicture() {
+    Picture();
+    platform::Picture taken = std::move(*picture_);
+    picture_.reset();
+    return taken;
 }
 
 bool PictureBox::HasPicture() const { return !encoded_.empty(); }

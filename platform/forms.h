@@ -18,6 +18,7 @@
 #pragma once
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -157,6 +158,10 @@ public:
     void SetPictureData(std::span<const std::uint8_t> encoded);
     const platform::Picture& Picture();
     bool HasPicture() const;
+    // Starts decoding the picture on a second thread; Picture waits for it. Only where no fork follows.
+    void DecodeAhead();
+    // Hands the decoded picture over and forgets it: it is decoded again when next needed.
+    platform::Picture TakePicture();
 
     HWND hWnd() const override { return hwnd_; }
     HDC hDC();
@@ -190,6 +195,7 @@ private:
     bool backgroundNone_ = false;  // OpenGL draws into the window: the server must not clear it
     std::span<const std::uint8_t> encoded_;
     std::optional<platform::Picture> picture_;
+    std::unique_ptr<PictureDecode> decoding_;  // DecodeAhead's, until Picture takes it
     unsigned long pixmap_ = 0;  // server copy of the picture
 };
 

@@ -1,5 +1,7 @@
 #include "platform/pictures.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
@@ -246,6 +248,41 @@ Picture LoadPicture(std::span<const std::uint8_t> data) {
     }
     if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBitmap(data);
     InvalidPicture();
+}
+
+PictureDecode::PictureDecode(std::function<Picture()> decode) : decode_(std::move(decode)), owner_(getpid()) {
+    try {
+        thread_ = std::make_unique<std::thread>([this] {
+            try {
+                picture_ = decode_();
+            } catch (...) {
+                error_ = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        // No thread to be had: Take decodes on the caller's thread.
+    }
+}
+
+PictureDecode::~PictureDecode() { Settle(); }
+
+bool PictureDecode::Settle() {
+    if (!thread_) return false;
+    if (getpid() == owner_) {
+        thread_->join();
+        thread_.reset();
+        return true;
+    }
+    // A forked copy of the process: the thread lives in the parent only, and waiting for it here would
+    // never end. Its object is left as it is, never joined nor destroyed.
+    static_cast<void>(thread_.release());
+    return false;
+}
+
+Picture PictureDecode::Take() {
+    if (!Settle()) return decode_();
+    if (error_) std::rethrow_exception(std::exchange(error_, nullptr));
+    return std::move(picture_);
 }
 
 std::vector<std::uint8_t> EncodeBitmap(const Picture& picture) {

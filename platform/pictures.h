@@ -1,8 +1,12 @@
 // The picture object: decoded pictures, and saving one as a Windows bitmap.
 #pragma once
 #include <cstdint>
+#include <exception>
+#include <functional>
+#include <memory>
 #include <span>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 namespace platform {
@@ -14,6 +18,29 @@ struct Picture {
     std::vector<std::uint8_t> rgb;
 
     bool Empty() const { return width == 0 || height == 0; }
+};
+
+// Decodes a picture on a second thread, so that the decoding overlaps whatever the caller does next.
+// Start it only where no fork can follow while it runs. A process forked meanwhile has no such thread:
+// Take there never waits, it decodes on the calling thread instead.
+class PictureDecode {
+public:
+    explicit PictureDecode(std::function<Picture()> decode);
+    ~PictureDecode();  // waits for the thread
+    PictureDecode(const PictureDecode&) = delete;
+    PictureDecode& operator=(const PictureDecode&) = delete;
+
+    // The decoded picture, once; raises what the decoding raised. Waits for the thread.
+    Picture Take();
+
+private:
+    bool Settle();  // joins the thread: true when its result stands
+
+    std::function<Picture()> decode_;
+    int owner_;  // the process that started the thread
+    std::unique_ptr<std::thread> thread_;
+    Picture picture_;
+    std::exception_ptr error_;
 };
 
 // Decodes a JPEG (libjpeg-turbo) or a 24-bit Windows bitmap. Raises RuntimeError(ErrInvalidPicture)

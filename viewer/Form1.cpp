@@ -101,6 +101,9 @@ Form1Window::Form1Window() {
 }
 
 void Form1Window::Form_Load() {
+    // The large panorama becomes the texture unless the renderer takes exactly 1024 texels; decoding it
+    // now overlaps the rendering set-up. Nothing forks from here on.
+    Foto_Buyuk.DecodeAhead();
     SetHeight(0);
     SetWidth(0);
     View.EyePoint = kEyePoint;

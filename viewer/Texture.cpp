@@ -7,9 +7,9 @@
 #include <array>
 #include <filesystem>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <system_error>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/files.h"
@@ -104,13 +104,11 @@ bool Form1Window::LoadGLTextures() {
     ResumeNext([&] { platform::Kill(Texture::ScratchBitmap); });
     ResumeNext([&] { platform::RmDir(Texture::ScratchFolder); });
     ResumeNext([&] { platform::MkDir(Texture::ScratchFolder); });
-    if (maxTextureSize == kLowQualityTextureSize) {
-        ResumeNext([&] { platform::SavePicture(Foto_Kucuk.Picture(), Texture::ScratchBitmap); });
-        ResumeNext([&] { Foto_Dusuk_Mesaj.SetVisible(true); });
-    } else {
-        ResumeNext([&] { platform::SavePicture(Foto_Buyuk.Picture(), Texture::ScratchBitmap); });
-        ResumeNext([&] { Foto_Orta_Mesaj.SetVisible(true); });
-    }
+    const bool lowQuality = maxTextureSize == kLowQualityTextureSize;
+    platform::PictureBox& source = lowQuality ? Foto_Kucuk : Foto_Buyuk;
+    platform::PictureBox& notice = lowQuality ? Foto_Dusuk_Mesaj : Foto_Orta_Mesaj;
+    ResumeNext([&] { platform::SavePicture(source.Picture(), Texture::ScratchBitmap); });
+    ResumeNext([&] { notice.SetVisible(true); });
     if (Texture::Hooks.afterSave) Texture::Hooks.afterSave();
 
     // Headers that the read finds no bytes for stay zero, and so describe no picture.
@@ -126,13 +124,16 @@ bool Form1Window::LoadGLTextures() {
     // The headers are believed only as far as the file bears them out: anything else uploads an empty
     // picture, as a failed save does, and the sphere shows without it.
     const std::optional<Texture::PixelRows> rows = Texture::CheckScratchBitmap(infoHeader, bytesAfterHeaders);
-    std::unique_ptr<std::uint8_t[]> pixels;  // not cleared first: the one read fills it, or it goes unused
+    std::vector<std::uint8_t> pixels;
     GLsizei width = 0;
     GLsizei height = 0;
     if (rows) {
-        pixels = std::make_unique_for_overwrite<std::uint8_t[]>(rows->totalBytes);
+        // The saved picture is not needed any more, and its memory is already in use: the rows are read
+        // into it, which spares the fresh pages a new buffer of that size would fault in.
+        ResumeNext([&] { pixels = source.TakePicture().rgb; });
+        if (pixels.size() < rows->totalBytes) pixels.resize(rows->totalBytes);
         ResumeNext([&] {
-            if (Opened(file).Get(pixels.get(), rows->totalBytes) == rows->totalBytes) {
+            if (Opened(file).Get(pixels.data(), rows->totalBytes) == rows->totalBytes) {
                 width = rows->width;
                 height = rows->height;
             }
@@ -149,7 +150,7 @@ bool Form1Window::LoadGLTextures() {
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
     glTexImage2D(GL_TEXTURE_2D, 0, kThreeComponents, width, height, 0, GL_BGR_EXT, GL_UNSIGNED_BYTE,
-                 width > 0 ? pixels.get() : nullptr);
+                 width > 0 ? pixels.data() : nullptr);
     result = true;
 
     ResumeNext([&] { platform::Kill(Texture::ScratchBitmap); });

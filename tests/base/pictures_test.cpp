@@ -1,10 +1,16 @@
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <jpeglib.h>
@@ -356,6 +362,54 @@ TEST(LoadPicture, AHugeDeclaredSizeIsRefusedBeforeAnythingIsAllocatedForIt) {
     EXPECT_FALSE(report->otherOutcome);
     constexpr long kLargeKb = 64L << 10;  // 64 MiB
     EXPECT_LT(report->peakGrowthKb, kLargeKb) << "the decoder allocated for the declared size";
+}
+
+// --- Decoding on a second thread ---
+
+TEST(PictureDecode, GivesWhatTheDecoderGivesOrRaisesWhatItRaises) {
+    const std::vector<std::uint8_t> jpeg = EncodeJpeg(Gradient(300, 200));
+    PictureDecode decode([&jpeg] { return LoadPicture(jpeg); });
+    const Picture picture = decode.Take();
+    EXPECT_EQ(picture.width, 300);
+    EXPECT_EQ(picture.rgb, LoadPicture(jpeg).rgb);
+
+    const std::vector<std::uint8_t> broken = {'B', 'M', 1, 2, 3};
+    PictureDecode failing([&broken] { return LoadPicture(broken); });
+    EXPECT_RUNTIME_ERROR(failing.Take(), ErrInvalidPicture);
+
+    PictureDecode neverTaken([&jpeg] { return LoadPicture(jpeg); });  // its thread is joined on the way out
+}
+
+TEST(PictureDecode, AForkedCopyNeverWaitsForTheThreadItDoesNotHave) {
+    // The decoding blocks in the parent until the copy has reported, so the thread is surely running
+    // when the copy is made. In the copy the same work does not block.
+    const pid_t parent = getpid();
+    std::atomic<bool> started{false};
+    std::atomic<bool> release{false};
+    PictureDecode decode([&] {
+        started = true;
+        while (getpid() == parent && !release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return Numbered(3, 2);
+    });
+    while (!started) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+
+    struct Report {
+        int width = 0;
+        int height = 0;
+    };
+    {
+        testsupport::Forked copy([&decode](const testsupport::Channel& channel) {
+            const Picture picture = decode.Take();
+            channel.Send(Report{picture.width, picture.height});
+        });
+        const std::optional<Report> report = copy.Receive<Report>(std::chrono::seconds(10));
+        ASSERT_TRUE(report) << "the copy waited for a thread that only the parent has";
+        EXPECT_EQ(report->width, 3);
+        EXPECT_EQ(report->height, 2);
+        EXPECT_EQ(copy.Wait(), 0) << "the copy ends, though it never joined the thread";
+    }
+    release = true;
+    EXPECT_EQ(decode.Take().rgb, Numbered(3, 2).rgb);
 }
 
 }  // namespace
