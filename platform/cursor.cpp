@@ -11,8 +11,8 @@ int displayCount = 0;
 
 bool Hidden() { return displayCount < 0; }
 
+// Call under an error trap: the window may sit inside another client's window that went away.
 void DefineFor(HWND hwnd) {
-    ErrorTrap trap;  // the window may sit inside another client's window that went away
     if (Hidden())
         XDefineCursor(Dpy(), hwnd, InvisibleCursor());
     else
@@ -25,8 +25,8 @@ int ShowCursor(BOOL show) {
     const bool wasHidden = Hidden();
     displayCount += show ? 1 : -1;
     if (DisplayOpen() && Hidden() != wasHidden) {
+        ErrorTrap trap;  // one wait for all the windows
         for (HWND hwnd : OwnWindows()) DefineFor(hwnd);
-        XFlush(Dpy());
     }
     return displayCount;
 }
@@ -51,7 +51,9 @@ BOOL SetCursorPos(int x, int y) {
 }
 
 void ApplyCursor(HWND hwnd) {
-    if (DisplayOpen() && Hidden()) DefineFor(hwnd);
+    if (!DisplayOpen() || !Hidden()) return;
+    ErrorTrap trap;
+    DefineFor(hwnd);
 }
 
 }  // namespace platform

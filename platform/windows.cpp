@@ -439,7 +439,12 @@ void MoveWindow(HWND hwnd, int x, int y, int width, int height) {
 void ShowWindow(HWND hwnd, bool visible) {
     if (!DisplayOpen()) return;
     WindowRecord* rec = Find(hwnd);
-    if (rec) rec->shown = visible;
+    if (rec) {
+        // Hiding a window of ours that is neither shown nor mapped asks nothing of the server.
+        const bool unchanged = !visible && !rec->shown && !rec->mapped;
+        rec->shown = visible;
+        if (unchanged) return;
+    }
     ErrorTrap trap;
     if (visible)
         XMapWindow(Dpy(), hwnd);

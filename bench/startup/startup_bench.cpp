@@ -4,7 +4,8 @@
 // covering the screen, and when the steps before it ran. Prints every run, the medians of both, their ratio,
 // and the median of each start-up step.
 //
-//     DISPLAY=:N build/bench/bench_startup [--runs N]
+//     DISPLAY=:N build/bench/bench_startup [--runs N] [--program PATH]
+// --program measures another build of the program (an older one, say) against the same bare program.
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <fcntl.h>
@@ -210,12 +211,15 @@ std::string CountCell(const std::vector<Run>& runs, const char* name) {
 
 int main(int argc, char** argv) {
     int runs = kDefaultRuns;
+    std::string programPath = TAVIRMO_EXE;
     for (int i = 1; i < argc; ++i) {
         if (std::strcmp(argv[i], "--runs") == 0 && i + 1 < argc) {
             runs = std::atoi(argv[++i]);
+        } else if (std::strcmp(argv[i], "--program") == 0 && i + 1 < argc) {
+            programPath = argv[++i];
         } else {
-            std::fprintf(stderr, "usage: bench_startup [--runs N]   (N >= %d, default %d)\n", kMinimumRuns,
-                         kDefaultRuns);
+            std::fprintf(stderr, "usage: bench_startup [--runs N] [--program PATH]   (N >= %d, default %d)\n",
+                         kMinimumRuns, kDefaultRuns);
             return 2;
         }
     }
@@ -236,7 +240,7 @@ int main(int argc, char** argv) {
     if (!mkdtemp(prefix)) return 1;
     setenv("TAVIRMO_PREFIX", prefix, 1);
 
-    const std::vector<std::string> program = {TAVIRMO_EXE, "/S"};
+    const std::vector<std::string> program = {programPath, "/S"};
     const std::vector<std::string> bare = {BARE_GLX_EXE};
     const std::string probe = PROBE_LIBRARY;
 
