@@ -271,6 +271,7 @@ BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
     const std::optional<XVisualInfo> visual = WindowVisual(dc->hwnd);
     if (!visual || FitsWindow(gs.configs[format - 1], *visual) == Fit::Unfit) return FALSE;
     dc->pixelFormat = format;
+    HoldGeometryWhileHidden(dc->hwnd);
     return TRUE;
 }
 

@@ -56,6 +56,8 @@ struct WindowRecord {
     bool mapped = false;     // mapped, as the server reported
     bool focusOnMap = false; // ActivateOnMap is waiting for the window to become viewable
     bool fixedSize = false;  // size hints hold the size (min = max)
+    bool holdWhileHidden = false;  // geometry reaches the server only while the top-level is shown
+    bool geometryHeld = false;     // a move or size is waiting for the top-level to be shown
 };
 
 struct WindowState {
@@ -246,6 +248,18 @@ void UpdateSizeHints(HWND hwnd, const WindowRecord& rec) {
     XFree(hints);
 }
 
+void SendGeometry(HWND hwnd, WindowRecord& rec) {
+    rec.geometryHeld = false;
+    rec.configureSerial = NextRequest(Dpy());
+    XMoveResizeWindow(Dpy(), hwnd, rec.x, rec.y, XSize(rec.width), XSize(rec.height));
+}
+
+// A window of ours inside a top-level window of ours that the program has not shown (or has hidden).
+bool InsideHiddenTopLevel(HWND hwnd) {
+    const WindowRecord* top = Find(OwnTopLevel(hwnd));
+    return top && !top->shown;
+}
+
 // Moves and sizes a window; nullopt keeps the position or the size.
 void Reconfigure(HWND hwnd, std::optional<POINT> pos, std::optional<POINT> size) {
     Display* dpy = Dpy();
@@ -271,8 +285,10 @@ void Reconfigure(HWND hwnd, std::optional<POINT> pos, std::optional<POINT> size)
         rec->height = size->y;
     }
     if (rec->fixedSize || (rec->topLevel && pos)) UpdateSizeHints(hwnd, *rec);
-    rec->configureSerial = NextRequest(dpy);
-    XMoveResizeWindow(dpy, hwnd, rec->x, rec->y, XSize(rec->width), XSize(rec->height));
+    if (rec->holdWhileHidden && InsideHiddenTopLevel(hwnd))
+        rec->geometryHeld = true;
+    else
+        SendGeometry(hwnd, *rec);
     if (resized) SendMessageA(hwnd, WM_SIZE, SIZE_RESTORED, MAKELONG(rec->width, rec->height));
 }
 
@@ -446,12 +462,20 @@ void ShowWindow(HWND hwnd, bool visible) {
         if (unchanged) return;
     }
     ErrorTrap trap;
+    if (visible && rec && rec->topLevel) {
+        for (auto& [inside, insideRec] : ws.windows)
+            if (insideRec.geometryHeld && !InsideHiddenTopLevel(inside)) SendGeometry(inside, insideRec);
+    }
     if (visible)
         XMapWindow(Dpy(), hwnd);
     else if (rec && rec->topLevel)
         XWithdrawWindow(Dpy(), hwnd, ScreenNumber());  // tells a window manager too
     else
         XUnmapWindow(Dpy(), hwnd);
+}
+
+void HoldGeometryWhileHidden(HWND hwnd) {
+    if (WindowRecord* rec = Find(hwnd)) rec->holdWhileHidden = true;
 }
 
 bool IsWindowVisible(HWND hwnd) {

@@ -42,6 +42,11 @@ LRESULT SendMessageA(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam);
 // as the window's size (GetClientRect reports it) while the X window itself stays 1 pixel wide or high.
 void MoveWindow(HWND hwnd, int x, int y, int width, int height);
 void ShowWindow(HWND hwnd, bool visible);        // map / unmap
+// From now on the window's moves and sizes reach the server only while its top-level window is shown:
+// made while it is hidden, they are sent just before it is mapped. GetClientRect and WM_SIZE follow them
+// at once as ever. For OpenGL surfaces, whose size the renderer reads from the server: a frame drawn
+// into a window that nobody can see yet then costs next to nothing.
+void HoldGeometryWhileHidden(HWND hwnd);
 bool IsWindowVisible(HWND hwnd);
 void RaiseWindow(HWND hwnd);                      // to the top of its siblings
 BOOL GetClientRect(HWND hwnd, RECT* rect);        // (0, 0, width, height) of any window

@@ -5,6 +5,8 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <array>
+
 namespace x11test {
 namespace {
 
@@ -115,6 +117,32 @@ TEST_F(WindowHintsTest, FullScreenWithoutAWindowManagerCoversTheScreen) {
     EXPECT_EQ(static_cast<int>(h), DisplayHeight(other_.dpy(), DefaultScreen(other_.dpy())));
     platform::SetFullScreen(hwnd, false);
     EXPECT_FALSE(HasState(hwnd, "_NET_WM_STATE_FULLSCREEN"));
+}
+
+TEST_F(WindowHintsTest, AHeldSurfaceTakesItsGeometryOnTheServerOnlyOnceItsWindowIsShown) {
+    const HWND top = Make(0, 0, 0, 200, 150);
+    const HWND surface = Make(top, 0, 0, 1, 1);
+    const HWND plain = Make(top, 0, 0, 1, 1);
+    platform::HoldGeometryWhileHidden(surface);
+    auto onServer = [&](HWND h) {
+        XSync(platform::Dpy(), False);
+        XWindowAttributes a{};
+        XGetWindowAttributes(other_.dpy(), static_cast<Window>(h), &a);
+        return std::array<int, 4>{a.x, a.y, a.width, a.height};
+    };
+    platform::MoveWindow(surface, 10, 20, 120, 90);
+    platform::MoveWindow(plain, 10, 20, 120, 90);
+    platform::RECT r;
+    ASSERT_TRUE(platform::GetClientRect(surface, &r));
+    EXPECT_EQ(r.right, 120) << "the program sees the size at once";
+    EXPECT_EQ(r.bottom, 90);
+    EXPECT_EQ(onServer(plain), (std::array<int, 4>{10, 20, 120, 90}));
+    EXPECT_EQ(onServer(surface), (std::array<int, 4>{0, 0, 1, 1})) << "held while the window is hidden";
+
+    platform::ShowWindow(top, true);
+    EXPECT_EQ(onServer(surface), (std::array<int, 4>{10, 20, 120, 90}));
+    platform::MoveWindow(surface, 0, 0, 60, 40);
+    EXPECT_EQ(onServer(surface), (std::array<int, 4>{0, 0, 60, 40})) << "while shown, at once";
 }
 
 TEST_F(WindowHintsTest, SkipTaskbarTogglesAndKeepsOtherStates) {
