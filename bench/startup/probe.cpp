@@ -250,8 +250,9 @@ boolean jpeg_finish_decompress(j_decompress_ptr info) {
 
 namespace {
 
-void Opened(const char* path, int flags, int fd) {
-    if (fd < 0 || !IsScratch(path)) return;
+// Notes the scratch bitmap being opened; returns the descriptor.
+int Opened(const char* path, int flags, int fd) {
+    if (fd < 0 || !IsScratch(path)) return fd;
     if ((flags & O_ACCMODE) == O_WRONLY || (flags & O_EXCL)) {
         NoteFirst(&Steps::saveOpen);
         saveFd = fd;
@@ -259,54 +260,43 @@ void Opened(const char* path, int flags, int fd) {
         NoteFirst(&Steps::readOpen);
         readFd = fd;
     }
+    return fd;
 }
-
-mode_t ModeOf(int flags, va_list args) { return (flags & (O_CREAT | O_TMPFILE)) ? va_arg(args, mode_t) : 0; }
 
 }  // namespace
 
+// The mode argument of an open call, there only when the flags ask for one.
+#define PROBE_READ_MODE(flags, mode)                                     \
+    mode_t mode = 0;                                                     \
+    {                                                                    \
+        va_list args;                                                    \
+        va_start(args, flags);                                           \
+        if ((flags) & (O_CREAT | O_TMPFILE)) mode = va_arg(args, mode_t); \
+        va_end(args);                                                    \
+    }
+
 int open(const char* path, int flags, ...) {
     static auto next = Next<int (*)(const char*, int, ...)>("open");
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
-    va_end(args);
-    const int fd = next(path, flags, mode);
-    Opened(path, flags, fd);
-    return fd;
+    PROBE_READ_MODE(flags, mode);
+    return Opened(path, flags, next(path, flags, mode));
 }
 
 int open64(const char* path, int flags, ...) {
     static auto next = Next<int (*)(const char*, int, ...)>("open64");
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
-    va_end(args);
-    const int fd = next(path, flags, mode);
-    Opened(path, flags, fd);
-    return fd;
+    PROBE_READ_MODE(flags, mode);
+    return Opened(path, flags, next(path, flags, mode));
 }
 
 int openat(int dir, const char* path, int flags, ...) {
     static auto next = Next<int (*)(int, const char*, int, ...)>("openat");
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
-    va_end(args);
-    const int fd = next(dir, path, flags, mode);
-    Opened(path, flags, fd);
-    return fd;
+    PROBE_READ_MODE(flags, mode);
+    return Opened(path, flags, next(dir, path, flags, mode));
 }
 
 int openat64(int dir, const char* path, int flags, ...) {
     static auto next = Next<int (*)(int, const char*, int, ...)>("openat64");
-    va_list args;
-    va_start(args, flags);
-    const mode_t mode = ModeOf(flags, args);
-    va_end(args);
-    const int fd = next(dir, path, flags, mode);
-    Opened(path, flags, fd);
-    return fd;
+    PROBE_READ_MODE(flags, mode);
+    return Opened(path, flags, next(dir, path, flags, mode));
 }
 
 int close(int fd) {
