@@ -122,7 +122,9 @@ public:
     }
 
 private:
-    static constexpr std::uint64_t kPieceBytes = 128 * 1024;  // small enough to stay in the cache
+    // Large enough that the writes stay few (many small ones slow the file system down, on writing and
+    // on deleting), small enough that the buffer is soon warm and stays so.
+    static constexpr std::uint64_t kPieceBytes = 1024 * 1024;
 
     const Picture& picture_;
     std::uint64_t width_ = 0;
