@@ -176,15 +176,15 @@ TEST_F(SavePictures, TheSavedFileReadsBackByteForByte) {
 }
 
 TEST_F(SavePictures, AManyPieceFileOfFilledRowsIsTheWholeBitmap) {
-    // Rows of 1001 pixels are 3003 bytes and one fill byte, so the file is written in many pieces of
-    // several rows each, the last one short.
-    const Picture picture = Numbered(1001, 301);
+    // Rows of 1001 pixels are 3003 bytes and one fill byte; 1000 of them make a file of about 3 MB,
+    // written in pieces of several hundred rows, the last one short.
+    const Picture picture = Numbered(1001, 1000);
     MkDir("C:\\drusimet");
     SavePicture(picture, "C:\\drusimet\\scratch.bmp");
     const std::string onDisk = ReadHost(driveC() + "/drusimet/scratch.bmp");
     const std::vector<std::uint8_t> bytes(onDisk.begin(), onDisk.end());
     const std::vector<std::uint8_t> expected = EncodeBitmap(picture);
-    EXPECT_EQ(bytes.size(), 54u + 3004u * 301u);
+    EXPECT_EQ(bytes.size(), 54u + 3004u * 1000u);
     EXPECT_TRUE(bytes == expected) << "the saved file and the encoded bitmap differ";
     // Read by the decoder, which knows nothing of pieces.
     EXPECT_EQ(LoadPicture(bytes).rgb, picture.rgb);
