@@ -27,12 +27,14 @@ build() {
 
 # start_xvfb [SCREEN]: starts a private Xvfb with the screen WIDTHxHEIGHTxDEPTH (default $TAVIRMO_SCREEN, else
 # 1280x1024x24) and exports DISPLAY; XVFB_PID holds its pid. The server picks a free display number itself
-# (-displayfd) and reports it once it listens, so two jobs starting at once never share or steal one.
+# (-displayfd) and reports it once it listens, so two jobs starting at once never share or steal one. It
+# does not start afresh when its last client leaves (-noreset): the next test program would meet it while
+# it does, and be refused.
 start_xvfb() {
   local screen="${1:-${TAVIRMO_SCREEN:-1280x1024x24}}" fifo n=""
   fifo="$(mktemp -u "${TMPDIR:-/tmp}/tavirmo-xvfb.XXXXXX")"
   mkfifo "$fifo"
-  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp 3>"$fifo" >/dev/null 2>&1 &
+  Xvfb -displayfd 3 -screen 0 "$screen" -nolisten tcp -noreset 3>"$fifo" >/dev/null 2>&1 &
   XVFB_PID=$!
   read -r -t 30 n <"$fifo" || true
   rm -f "$fifo"
