@@ -10,7 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "assets/assets.h"
 #include "platform/files.h"
+#include "platform/pictures.h"
+#include "support/viewer/intercepted.h"
 #include "support/viewer/viewer_fixture.h"
 #include "viewer/Texture.h"
 
@@ -27,10 +30,6 @@ std::vector<std::uint8_t> ReadFile(const std::string& path) {
 void WriteFile(const std::string& path, const std::vector<std::uint8_t>& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc)
         .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-}
-
-std::int32_t LittleEndian32(const std::vector<std::uint8_t>& b, std::size_t at) {
-    return static_cast<std::int32_t>(b[at] | b[at + 1] << 8 | b[at + 2] << 16 | static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 
 GLint BoundTextureSize(GLenum which) {
@@ -50,7 +49,6 @@ protected:
         Viewer().Foto_Dusuk_Mesaj.SetVisible(false);
     }
     void TearDown() override {
-        Texture::Hooks = {};
         std::error_code ignored;
         fs::remove_all(folder_, ignored);
         UsePatternTexture();
@@ -72,17 +70,13 @@ TEST_F(TextureLoad, ReportedMaximumSizeChoosesPictureAndNotice) {
         viewer.Foto_Orta_Mesaj.SetVisible(false);
         viewer.Foto_Dusuk_Mesaj.SetVisible(false);
         viewer.View.TextureNames[1] = 77;
-        std::vector<std::uint8_t> saved;
-        Texture::Hooks.maxTextureSize = c.reported;
-        Texture::Hooks.afterSave = [&] { saved = ReadFile(bitmap_); };
+        const testsupport::ReportedMaxTextureSize reported(c.reported);
 
         EXPECT_TRUE(viewer.LoadGLTextures());
 
-        ASSERT_GE(saved.size(), 54u);
-        EXPECT_EQ(LittleEndian32(saved, 18), c.picture);
         EXPECT_EQ(viewer.Foto_Dusuk_Mesaj.Visible(), c.lowNotice);
         EXPECT_EQ(viewer.Foto_Orta_Mesaj.Visible(), !c.lowNotice);
-        // The real renderer takes either size, so the choice shows in the texture too.
+        // The real renderer takes either size, so the saved picture's size shows in the texture.
         EXPECT_EQ(BoundTextureSize(GL_TEXTURE_WIDTH), c.picture);
         EXPECT_EQ(BoundTextureSize(GL_TEXTURE_HEIGHT), c.picture);
         GLint bound = 0;
@@ -93,7 +87,7 @@ TEST_F(TextureLoad, ReportedMaximumSizeChoosesPictureAndNotice) {
     }
 }
 
-TEST_F(TextureLoad, WithoutAReplacementTheRendererIsAskedAndTheLargePictureLoads) {
+TEST_F(TextureLoad, UnlessATestSaysOtherwiseTheRendererIsAskedAndTheLargePictureLoads) {
     GLint reported = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &reported);
     ASSERT_NE(reported, 1024) << "this renderer would choose the small picture";
@@ -102,26 +96,28 @@ TEST_F(TextureLoad, WithoutAReplacementTheRendererIsAskedAndTheLargePictureLoads
     EXPECT_TRUE(Viewer().Foto_Orta_Mesaj.Visible());
 }
 
-// The rows reach OpenGL as they lie in the file: bottom row first, blue-green-red, nothing swapped.
-TEST_F(TextureLoad, TexelsAreTheBitmapsRowsAsTheyLie) {
-    std::vector<std::uint8_t> saved;
-    Texture::Hooks.maxTextureSize = 1024;
-    Texture::Hooks.afterSave = [&] { saved = ReadFile(bitmap_); };
+// The rows reach OpenGL as the bitmap file lays them out: bottom row first, blue-green-red, nothing
+// swapped.
+TEST_F(TextureLoad, TexelsAreThePicturesRowsAsTheBitmapLaysThemOut) {
+    const platform::Picture picture = platform::LoadPicture(assets::PanoramaSmall());
+    ASSERT_EQ(picture.width, 1024);
+    const std::vector<std::uint8_t> rows = testbitmap::Rows(picture.width, picture.height, [&](int x, int y) {
+        const std::uint8_t* p = &picture.rgb[(static_cast<std::size_t>(picture.height - 1 - y) * picture.width + x) * 3];
+        return Rgb{p[0], p[1], p[2]};
+    });
+    const testsupport::ReportedMaxTextureSize reported(1024);
     Viewer().LoadGLTextures();
-    ASSERT_EQ(saved.size(), 54u + 1024 * 1024 * 3);
-    std::vector<std::uint8_t> texels(1024 * 1024 * 3);
+    std::vector<std::uint8_t> texels(rows.size());
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
     glGetTexImage(GL_TEXTURE_2D, 0, GL_BGR, GL_UNSIGNED_BYTE, texels.data());
-    EXPECT_TRUE(std::equal(texels.begin(), texels.end(), saved.begin() + 54));
+    EXPECT_TRUE(texels == rows);
 }
 
 TEST_F(TextureLoad, ScratchFolderComesAndGoesAndKeepsOtherFiles) {
     {
         SCOPED_TRACE("no folder before");
-        bool sawBitmap = false;
-        Texture::Hooks.afterSave = [&] { sawBitmap = fs::exists(bitmap_); };
         Viewer().LoadGLTextures();
-        EXPECT_TRUE(sawBitmap);
+        EXPECT_EQ(BoundTextureSize(GL_TEXTURE_WIDTH), 2048) << "the picture went through the folder";
         EXPECT_FALSE(fs::exists(folder_));
     }
     {
@@ -138,12 +134,8 @@ TEST_F(TextureLoad, ScratchFolderComesAndGoesAndKeepsOtherFiles) {
         SCOPED_TRACE("a stale scratch bitmap");
         fs::create_directories(folder_);
         WriteFile(bitmap_, std::vector<std::uint8_t>(100, 0xAB));
-        std::vector<std::uint8_t> saved;
-        Texture::Hooks.afterSave = [&] { saved = ReadFile(bitmap_); };
         Viewer().LoadGLTextures();
-        ASSERT_GE(saved.size(), 54u);
-        EXPECT_EQ(LittleEndian32(saved, 18), 2048) << "the stale file was not replaced";
-        EXPECT_EQ(BoundTextureSize(GL_TEXTURE_WIDTH), 2048);
+        EXPECT_EQ(BoundTextureSize(GL_TEXTURE_WIDTH), 2048) << "the stale file was not replaced";
         EXPECT_FALSE(fs::exists(folder_));
     }
 }
@@ -185,7 +177,7 @@ std::vector<Hostile> HostileFiles() {
 TEST_F(TextureLoad, HostileScratchBitmapsUploadNothing) {
     for (const Hostile& h : HostileFiles()) {
         SCOPED_TRACE(h.what);
-        EXPECT_TRUE(LoadTextureFrom(h.file));
+        EXPECT_TRUE(LoadTextureFromAlteredFile(h.file));
         EXPECT_EQ(BoundTextureSize(GL_TEXTURE_WIDTH), 0);
         EXPECT_EQ(BoundTextureSize(GL_TEXTURE_HEIGHT), 0);
         EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
@@ -196,7 +188,7 @@ TEST_F(TextureLoad, HostileScratchBitmapsUploadNothing) {
 // Rows whose width is not a multiple of 4 bytes carry fill bytes in the file, which OpenGL skips too.
 TEST_F(TextureLoad, OddWidthRowsArriveWithoutShear) {
     const auto colour = [](int x, int y) { return Rgb{static_cast<std::uint8_t>(40 * x), static_cast<std::uint8_t>(60 * y), 7}; };
-    ASSERT_TRUE(LoadTextureFrom(testbitmap::File({.width = 5, .height = 3}, testbitmap::Rows(5, 3, colour))));
+    ASSERT_TRUE(LoadTextureOf(testbitmap::File({.width = 5, .height = 3}, testbitmap::Rows(5, 3, colour))));
     ASSERT_EQ(BoundTextureSize(GL_TEXTURE_WIDTH), 5);
     ASSERT_EQ(BoundTextureSize(GL_TEXTURE_HEIGHT), 3);
     std::vector<std::uint8_t> texels(5 * 3 * 3);

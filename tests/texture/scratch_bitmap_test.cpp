@@ -4,7 +4,6 @@
 
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <optional>
 #include <string>
@@ -13,6 +12,7 @@
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "support/viewer/bitmap_bytes.h"
+#include "support/viewer/intercepted.h"
 #include "viewer/Form1.h"
 #include "viewer/Texture.h"
 // Last: Xlib's macros (None, Bool, ...) would clash with the names of the headers above.
@@ -96,18 +96,13 @@ protected:
         ASSERT_TRUE(platform::OpenDisplay());
     }
     static void TearDownTestSuite() {
-        Texture::Hooks = {};
         delete prefix_;
         prefix_ = nullptr;
     }
-    void TearDown() override { Texture::Hooks = {}; }
 
-    // Runs the load with the saved bitmap replaced by these bytes.
+    // Runs the load with the saved bitmap replaced by these bytes as soon as it has its name.
     static bool LoadWith(const std::vector<std::uint8_t>& bytes) {
-        Texture::Hooks.afterSave = [&bytes] {
-            std::ofstream(platform::MapPath(Texture::ScratchBitmap), std::ios::binary | std::ios::trunc)
-                .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        };
+        const testsupport::ReplacedOnceSaved altered(Texture::ScratchBitmap, bytes);
         return Form1().LoadGLTextures();
     }
 
@@ -142,15 +137,7 @@ TEST_F(LoadWithoutContext, AQueryThatWroteNothingPicksTheLargePictureAndNoTextur
     Form1().Foto_Orta_Mesaj.SetVisible(false);
     Form1().Foto_Dusuk_Mesaj.SetVisible(false);
     Form1().View.TextureNames[1] = 77;
-    int savedWidth = 0;
-    Texture::Hooks.afterSave = [&savedWidth] {
-        std::ifstream in(platform::MapPath(Texture::ScratchBitmap), std::ios::binary);
-        unsigned char header[54] = {};
-        in.read(reinterpret_cast<char*>(header), sizeof header);
-        savedWidth = header[18] | header[19] << 8 | header[20] << 16 | header[21] << 24;
-    };
     EXPECT_TRUE(Form1().LoadGLTextures());
-    EXPECT_EQ(savedWidth, 2048);
     EXPECT_TRUE(Form1().Foto_Orta_Mesaj.Visible());
     EXPECT_FALSE(Form1().Foto_Dusuk_Mesaj.Visible());
     EXPECT_EQ(Form1().View.TextureNames[0], 0);

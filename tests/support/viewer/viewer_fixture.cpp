@@ -6,12 +6,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
-#include <fstream>
 #include <sstream>
 
+#include "assets/assets.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
+#include "support/viewer/intercepted.h"
 #include "viewer/Texture.h"
 // Last: Xlib's macros (None, Bool, ...) would clash with the names of the headers above.
 #include <X11/Xutil.h>
@@ -83,19 +84,22 @@ const ViewState& InitialView() {
     return initialView;
 }
 
-bool LoadTextureFrom(const std::vector<std::uint8_t>& bitmapFile) {
-    Texture::Hooks.afterSave = [&bitmapFile] {
-        std::ofstream(platform::MapPath(Texture::ScratchBitmap), std::ios::binary | std::ios::trunc)
-            .write(reinterpret_cast<const char*>(bitmapFile.data()), static_cast<std::streamsize>(bitmapFile.size()));
-    };
-    const bool result = Viewer().LoadGLTextures();
-    Texture::Hooks.afterSave = nullptr;
+bool LoadTextureOf(const std::vector<std::uint8_t>& bitmapFile) {
+    Form1Window& viewer = Viewer();
+    viewer.Foto_Buyuk.SetPictureData(bitmapFile);
+    const bool result = viewer.LoadGLTextures();
+    viewer.Foto_Buyuk.SetPictureData(assets::PanoramaLarge());
     return result;
+}
+
+bool LoadTextureFromAlteredFile(const std::vector<std::uint8_t>& bytes) {
+    const testsupport::ReplacedOnceSaved altered(Texture::ScratchBitmap, bytes);
+    return Viewer().LoadGLTextures();
 }
 
 void UsePatternTexture() {
     static const std::vector<std::uint8_t> pattern = PatternFile();
-    LoadTextureFrom(pattern);
+    LoadTextureOf(pattern);
     Viewer().Foto_Orta_Mesaj.SetVisible(false);
     Viewer().Foto_Dusuk_Mesaj.SetVisible(false);
     Settle();

@@ -31,8 +31,11 @@ std::vector<std::uint8_t> PatternFile();
 Form1Window& Viewer();
 const ViewState& InitialView();
 
-// Runs LoadGLTextures with the saved picture replaced by these bytes right after the save.
-bool LoadTextureFrom(const std::vector<std::uint8_t>& bitmapFile);
+// Runs LoadGLTextures with this picture (a 24-bit bitmap file) in the place of the large panorama, which
+// comes back afterwards: the picture is saved to the scratch bitmap, read back and uploaded.
+bool LoadTextureOf(const std::vector<std::uint8_t>& bitmapFile);
+// Runs LoadGLTextures with the scratch bitmap's content replaced by these bytes as soon as it is saved.
+bool LoadTextureFromAlteredFile(const std::vector<std::uint8_t>& bytes);
 // Loads the pattern as the texture and hides the quality notices, which would cover the frame's centre.
 void UsePatternTexture();
 
