@@ -19,8 +19,6 @@
 
 namespace Texture {
 
-TestHooks Hooks;
-
 namespace {
 
 constexpr std::uint32_t kInfoHeaderSize = InfoHeaderBytes;
@@ -99,7 +97,6 @@ bool Form1Window::LoadGLTextures() {
 
     GLint maxTextureSize = 0;  // stays 0 when the query writes nothing (no current context)
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &maxTextureSize);
-    if (Texture::Hooks.maxTextureSize) maxTextureSize = *Texture::Hooks.maxTextureSize;
 
     ResumeNext([&] { platform::Kill(Texture::ScratchBitmap); });
     ResumeNext([&] { platform::RmDir(Texture::ScratchFolder); });
@@ -109,7 +106,6 @@ bool Form1Window::LoadGLTextures() {
     platform::PictureBox& notice = lowQuality ? Foto_Dusuk_Mesaj : Foto_Orta_Mesaj;
     ResumeNext([&] { platform::SavePicture(source.Picture(), Texture::ScratchBitmap); });
     ResumeNext([&] { notice.SetVisible(true); });
-    if (Texture::Hooks.afterSave) Texture::Hooks.afterSave();
 
     // Headers that the read finds no bytes for stay zero, and so describe no picture.
     std::optional<platform::BinaryFile> file;

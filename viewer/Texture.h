@@ -3,7 +3,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <optional>
 #include <span>
 
@@ -29,12 +28,5 @@ struct PixelRows {
 // count fits in 31 bits; nothing otherwise.
 std::optional<PixelRows> CheckScratchBitmap(std::span<const std::uint8_t, InfoHeaderBytes> infoHeader,
                                             std::uint64_t bytesAfterHeaders);
-
-// Test seams; the program leaves them empty.
-struct TestHooks {
-    std::optional<std::int32_t> maxTextureSize;  // stands in for what OpenGL reports
-    std::function<void()> afterSave;             // runs right after the scratch bitmap is saved
-};
-extern TestHooks Hooks;
 
 }  // namespace Texture
