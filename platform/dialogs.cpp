@@ -195,14 +195,13 @@ int MsgBox(std::string_view prompt, int buttons, std::string_view title) {
     const int x = (Screen.PixelWidth() - width) / 2;
     const int y = (Screen.PixelHeight() - height) / 2;
     OpenBoxes().push_back(&box);
-    box.hwnd = CreateWindowX(0, x, y, width, height, &BoxProc);
+    box.hwnd = CreateWindowX(0, x, y, width, height, &BoxProc, kFaceColour);
     if (box.hwnd == 0) {
         std::erase(OpenBoxes(), &box);
         return vbOK;
     }
     SetWindowCaption(box.hwnd, title.empty() ? std::string_view(App.Title) : title);
     SetWindowBorder(box.hwnd, Border::FixedSingle, false);
-    SetBackgroundColor(box.hwnd, kFaceColour);
     ShowWindow(box.hwnd, true);
     ActivateOnMap(box.hwnd);
 
@@ -542,14 +541,14 @@ bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const
     const int y = std::max(0, (area.top + area.bottom - height) / 2);
 
     OpenDialogs().push_back(&d);
-    d.hwnd = CreateWindowX(0, x, y, width, height, &SecretDialogProc);
+    d.hwnd = CreateWindowX(0, x, y, width, height, &SecretDialogProc, kFaceColour);
     if (d.hwnd == 0) {
         std::erase(OpenDialogs(), &d);
         return false;
     }
     SetWindowCaption(d.hwnd, title);
     SetWindowBorder(d.hwnd, Border::FixedSingle, false);
-    SetBackgroundColor(d.hwnd, kFaceColour);
+    if (App.Icon && !App.Icon->Empty()) SetWindowIcon(d.hwnd, App.Icon->width, App.Icon->height, App.Icon->rgb.data());
     if (place.window != 0) {
         ErrorTrap trap;  // the owner may be gone by now
         XSetTransientForHint(Dpy(), Xid(d.hwnd), place.window);

@@ -62,6 +62,7 @@ void InternAtoms(Display* dpy, AtomTable& atoms) {
         {"UTF8_STRING", &AtomTable::UTF8_STRING},
         {"_NET_WM_NAME", &AtomTable::_NET_WM_NAME},
         {"_NET_WM_ICON", &AtomTable::_NET_WM_ICON},
+        {"_NET_WM_PID", &AtomTable::_NET_WM_PID},
         {"_NET_WM_STATE", &AtomTable::_NET_WM_STATE},
         {"_NET_WM_STATE_ABOVE", &AtomTable::_NET_WM_STATE_ABOVE},
         {"_NET_WM_STATE_FULLSCREEN", &AtomTable::_NET_WM_STATE_FULLSCREEN},

@@ -28,6 +28,7 @@ struct AtomTable {
     Atom UTF8_STRING;
     Atom _NET_WM_NAME;
     Atom _NET_WM_ICON;
+    Atom _NET_WM_PID;
     Atom _NET_WM_STATE;
     Atom _NET_WM_STATE_ABOVE;
     Atom _NET_WM_STATE_FULLSCREEN;

@@ -292,11 +292,9 @@ void PictureBox::CreateWindow() {
     if (hwnd_ != 0 || container_.hWnd() == 0) return;
     const PixelRect r = PixelGeometry();
     hwnd_ = CreateWindowX(container_.hWnd(), r.x, r.y, std::max(1, r.width), std::max(1, r.height),
-                          &RuntimeWindowProc);
+                          &RuntimeWindowProc, static_cast<long>(BackColor));
     if (hwnd_ == 0) return;
     State().boxes[hwnd_] = this;
-    backgroundNone_ = false;
-    SetBackgroundColor(hwnd_, BackColor);
     UpdateMapping();
 }
 
@@ -364,13 +362,8 @@ LRESULT PictureBox::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
 void PictureBox::PaintContents() {
     if (hwnd_ == 0) return;
     Display* d = Dpy();
-    if (GetPixelFormat(GetDC(hwnd_)) != 0) {
-        // OpenGL owns the contents: clearing them first would flash the background on every frame.
-        if (!backgroundNone_) SetBackgroundNone(hwnd_);
-        backgroundNone_ = true;
-    } else {
-        XClearWindow(d, Xid(hwnd_));
-    }
+    // OpenGL owns the contents of a window with a pixel format: clearing them first would flash.
+    if (GetPixelFormat(GetDC(hwnd_)) == 0) XClearWindow(d, Xid(hwnd_));
     const PixelRect r = PixelGeometry();
     const int inset = ClientInset();
     if (HasPicture()) DrawPicture(inset, r.width - 2 * inset, r.height - 2 * inset);
@@ -504,12 +497,11 @@ void Form::CreateWindows() {
     askedW_ = std::max(1, w_);
     askedH_ = std::max(1, h_);
     pendingSizes_.clear();
-    hwnd_ = CreateWindowX(0, x_, y_, askedW_, askedH_, &RuntimeWindowProc);
+    hwnd_ = CreateWindowX(0, x_, y_, askedW_, askedH_, &RuntimeWindowProc, static_cast<long>(BackColor));
     if (hwnd_ == 0) return;
     State().forms[hwnd_] = this;
     SetWindowCaption(hwnd_, Caption);
     SetWindowBorder(hwnd_, BorderStyle == FormBorder::None ? Border::None : Border::FixedSingle, false);
-    SetBackgroundColor(hwnd_, BackColor);
     if (Icon && !Icon->Empty()) SetWindowIcon(hwnd_, Icon->width, Icon->height, Icon->rgb.data());
     if (!App.TaskVisible()) SetSkipTaskbar(hwnd_, true);
 }

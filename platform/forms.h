@@ -192,7 +192,6 @@ private:
     void DrawPicture(int inset, int innerWidth, int innerHeight);
     void UpdateMapping();
     HWND hwnd_ = 0;
-    bool backgroundNone_ = false;  // OpenGL draws into the window: the server must not clear it
     std::span<const std::uint8_t> encoded_;
     std::optional<platform::Picture> picture_;
     std::unique_ptr<PictureDecode> decoding_;  // DecodeAhead's, until Picture takes it
@@ -325,6 +324,8 @@ private:
 class Application {
 public:
     std::string Title;
+    // The program file's icon, which windows of the system's own dialogs (the password dialogs) carry.
+    std::optional<platform::Picture> Icon;
     bool TaskVisible() const { return taskVisible_; }
     void SetTaskVisible(bool visible);   // false: loaded and later forms skip the task list
     std::string Path() const;            // folder of the program file, as a Windows path

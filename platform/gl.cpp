@@ -272,6 +272,9 @@ BOOL SetPixelFormat(HDC hdc, int format, const PIXELFORMATDESCRIPTOR*) {
     if (!visual || FitsWindow(gs.configs[format - 1], *visual) == Fit::Unfit) return FALSE;
     dc->pixelFormat = format;
     HoldGeometryWhileHidden(dc->hwnd);
+    // OpenGL draws the whole window from now on: a background the server paints on every expose would
+    // flash, and would stand as a blank where a child window was until the next frame.
+    SetBackgroundNone(dc->hwnd);
     return TRUE;
 }
 

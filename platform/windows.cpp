@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -40,6 +41,8 @@ constexpr int kMotifHintsFields = 5;
 constexpr long kNetStateRemove = 0;
 constexpr long kNetStateAdd = 1;
 constexpr long kNetSourceApplication = 1;
+
+constexpr std::size_t kHostNameSize = 256;  // HOST_NAME_MAX is 64 on Linux; room to spare
 
 // How deep FindWindowA looks below a window manager's frame for the client window.
 constexpr int kClientSearchDepth = 4;
@@ -180,18 +183,48 @@ Window ClientBelow(Window w, int depth) {
     return 0;
 }
 
-// A top-level window's client: itself when it carries WM_STATE or has no client below it.
+// A window's client: itself when it carries WM_STATE or has no client below it, else the client that a
+// window manager's frame holds. A host may name its frame (what `xdotool selectwindow` gives).
 Window ClientWindow(Window top) {
     if (HasWmState(top)) return top;
     Window client = ClientBelow(top, kClientSearchDepth);
     return client ? client : top;
 }
 
+// The root window is the desktop, whose handle here is 0: its XID names no window a program may use,
+// so it is never a host to put a window into.
+bool IsRootHandle(HWND hwnd) { return hwnd != 0 && static_cast<Window>(hwnd) == Root(); }
+
 bool MappedNow(HWND hwnd) {
     if (const WindowRecord* rec = Find(hwnd)) return rec->mapped;
     XWindowAttributes attrs;
     ErrorTrap trap;
     return XGetWindowAttributes(Dpy(), hwnd, &attrs) && !trap.Failed() && attrs.map_state != IsUnmapped;
+}
+
+// The window's _NET_WM_STATE atoms: ours before it is mapped, the window manager's while it manages it.
+std::vector<Atom> NetStates(HWND hwnd) {
+    std::vector<Atom> states;
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    ErrorTrap trap;
+    if (XGetWindowProperty(Dpy(), hwnd, Atoms()._NET_WM_STATE, 0, 64, False, XA_ATOM, &type, &format, &count,
+                           &after, &data) == Success &&
+        data) {
+        if (type == XA_ATOM && format == 32) {
+            auto* list = reinterpret_cast<Atom*>(data);
+            states.assign(list, list + count);
+        }
+        XFree(data);
+    }
+    return states;
+}
+
+bool HasNetState(HWND hwnd, Atom state) {
+    const std::vector<Atom> states = NetStates(hwnd);
+    return std::find(states.begin(), states.end(), state) != states.end();
 }
 
 // Adds or removes one _NET_WM_STATE atom: a request to the window manager while the window is mapped
@@ -212,20 +245,7 @@ void SetNetState(HWND hwnd, Atom state, bool on) {
         XSendEvent(dpy, Root(), False, SubstructureRedirectMask | SubstructureNotifyMask, &ev);
         return;
     }
-    std::vector<Atom> states;
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    if (XGetWindowProperty(dpy, hwnd, atoms._NET_WM_STATE, 0, 64, False, XA_ATOM, &type, &format, &count,
-                           &after, &data) == Success &&
-        data) {
-        if (type == XA_ATOM && format == 32) {
-            auto* list = reinterpret_cast<Atom*>(data);
-            states.assign(list, list + count);
-        }
-        XFree(data);
-    }
+    std::vector<Atom> states = NetStates(hwnd);
     states.erase(std::remove(states.begin(), states.end(), state), states.end());
     if (on) states.push_back(state);
     XChangeProperty(dpy, hwnd, atoms._NET_WM_STATE, XA_ATOM, 32, PropModeReplace,
@@ -336,6 +356,44 @@ void TryFocusOnMap(HWND hwnd, WindowRecord& rec) {
     }
 }
 
+// The screen's pixel value for an 0xRRGGBB colour.
+unsigned long ColourPixel(unsigned long rgb) {
+    constexpr unsigned short kByteToShort = 257;  // 0xFF -> 0xFFFF
+    XColor colour{};
+    colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * kByteToShort);
+    colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * kByteToShort);
+    colour.blue = static_cast<unsigned short>((rgb & 0xFF) * kByteToShort);
+    colour.flags = DoRed | DoGreen | DoBlue;
+    XAllocColor(Dpy(), DefaultColormap(Dpy(), ScreenNumber()), &colour);
+    return colour.pixel;
+}
+
+// _NET_WM_PID and WM_CLIENT_MACHINE: what lets `wmctrl -lp` and a window manager's "kill" find the
+// process behind a window.
+void SetProcessHints(HWND hwnd) {
+    char host[kHostNameSize] = {};
+    if (gethostname(host, sizeof host - 1) == 0) {
+        XTextProperty machine{};
+        char* list[] = {host};
+        if (XStringListToTextProperty(list, 1, &machine)) {
+            XSetWMClientMachine(Dpy(), hwnd, &machine);
+            XFree(machine.value);
+        }
+    }
+    const unsigned long pid = static_cast<unsigned long>(getpid());
+    XChangeProperty(Dpy(), hwnd, Atoms()._NET_WM_PID, XA_CARDINAL, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(&pid), 1);
+}
+
+// A window that sits in another client's window must not be handed to a window manager: one that
+// manages the children of that window (its frame, its container) would redirect the map and make it a
+// decorated top-level window of its own. Override-redirect keeps it where it was put.
+void SetOverrideRedirect(HWND hwnd, bool on) {
+    XSetWindowAttributes attrs{};
+    attrs.override_redirect = on ? True : False;
+    XChangeWindowAttributes(Dpy(), hwnd, CWOverrideRedirect, &attrs);
+}
+
 void SendDeleteRequest(HWND hwnd) {
     XEvent ev{};
     ev.xclient.type = ClientMessage;
@@ -352,19 +410,26 @@ void SendDeleteRequest(HWND hwnd) {
 
 // --- creation ----------------------------------------------------------------------------------------
 
-HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC proc) {
+HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC proc, long background) {
     if (!DisplayOpen()) return 0;
     Display* dpy = Dpy();
     const Window xparent = parent ? static_cast<Window>(parent) : Root();
     XSetWindowAttributes attrs{};
-    attrs.background_pixel = WhitePixel(dpy, ScreenNumber());
+    unsigned long mask = CWBorderPixel | CWEventMask;
+    if (background == kNoBackground) {
+        attrs.background_pixmap = None;
+        mask |= CWBackPixmap;
+    } else {
+        attrs.background_pixel = ColourPixel(static_cast<unsigned long>(background));
+        mask |= CWBackPixel;
+    }
     attrs.border_pixel = 0;
     attrs.event_mask = kEventMask;
     Window w;
     {
         ErrorTrap trap;
         w = XCreateWindow(dpy, xparent, x, y, XSize(width), XSize(height), 0, CopyFromParent, InputOutput,
-                          CopyFromParent, CWBackPixel | CWBorderPixel | CWEventMask, &attrs);
+                          CopyFromParent, mask, &attrs);
         if (trap.Failed()) return 0;
     }
     Atom deleteWindow = Atoms().WM_DELETE_WINDOW;
@@ -388,6 +453,7 @@ HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC pro
         XClassHint cls{const_cast<char*>("tavirmo"), const_cast<char*>("Tavirmo")};
         XSetClassHint(dpy, w, &cls);
         UpdateSizeHints(hwnd, rec);
+        SetProcessHints(hwnd);
     }
     ApplyCursor(hwnd);
     return hwnd;
@@ -495,9 +561,10 @@ BOOL GetClientRect(HWND hwnd, RECT* rect) {
         *rect = RECT{0, 0, rec->width, rec->height};
         return TRUE;
     }
+    if (IsRootHandle(hwnd)) return FALSE;
     XWindowAttributes attrs;
     ErrorTrap trap;
-    if (!XGetWindowAttributes(Dpy(), hwnd, &attrs) || trap.Failed()) return FALSE;
+    if (!XGetWindowAttributes(Dpy(), ClientWindow(hwnd), &attrs) || trap.Failed()) return FALSE;
     *rect = RECT{0, 0, attrs.width, attrs.height};
     return TRUE;
 }
@@ -511,7 +578,10 @@ BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UIN
     if (!(flags & SWP_NOZORDER)) {
         ErrorTrap trap;
         if (insertAfter == HWND_TOPMOST) {
-            SetNetState(hwnd, Atoms()._NET_WM_STATE_ABOVE, true);
+            // A window that is above already only needs the raise; asking the window manager again
+            // may move it to another layer (see SetFullScreen).
+            const Atom above = Atoms()._NET_WM_STATE_ABOVE;
+            if (!HasNetState(hwnd, above)) SetNetState(hwnd, above, true);
             XRaiseWindow(Dpy(), hwnd);
         } else if (insertAfter == HWND_NOTOPMOST) {
             SetNetState(hwnd, Atoms()._NET_WM_STATE_ABOVE, false);
@@ -572,6 +642,10 @@ void SetWindowBorder(HWND hwnd, Border border, bool resizable) {
 
 void SetFullScreen(HWND hwnd, bool on) {
     if (!DisplayOpen()) return;
+    // As on Windows, where the task bar steps back for a window that covers the screen, a window mapped
+    // full screen comes up above panels and docks. It must be in the state before the map: asked later,
+    // some window managers (IceWM) move a full-screen window to a lower "above" layer, under their panel.
+    if (on && !MappedNow(hwnd)) SetNetState(hwnd, Atoms()._NET_WM_STATE_ABOVE, true);
     SetNetState(hwnd, Atoms()._NET_WM_STATE_FULLSCREEN, on);
     if (on && !HaveWindowManager()) {
         Screen* screen = ScreenOfDisplay(Dpy(), ScreenNumber());
@@ -602,15 +676,8 @@ void SetWindowIcon(HWND hwnd, int width, int height, const unsigned char* rgb) {
 
 void SetBackgroundColor(HWND hwnd, unsigned long rgb) {
     if (!DisplayOpen()) return;
-    constexpr unsigned short kByteToShort = 257;  // 0xFF -> 0xFFFF
-    XColor colour{};
-    colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * kByteToShort);
-    colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * kByteToShort);
-    colour.blue = static_cast<unsigned short>((rgb & 0xFF) * kByteToShort);
-    colour.flags = DoRed | DoGreen | DoBlue;
     ErrorTrap trap;
-    XAllocColor(Dpy(), DefaultColormap(Dpy(), ScreenNumber()), &colour);
-    XSetWindowBackground(Dpy(), hwnd, colour.pixel);
+    XSetWindowBackground(Dpy(), hwnd, ColourPixel(rgb));
     XClearWindow(Dpy(), hwnd);
 }
 
@@ -623,17 +690,20 @@ void SetBackgroundNone(HWND hwnd) {
 // --- other clients' windows, focus -----------------------------------------------------------------
 
 HWND SetParent(HWND child, HWND newParent) {
-    if (!DisplayOpen()) return 0;
+    if (!DisplayOpen() || IsRootHandle(newParent)) return 0;
     Display* dpy = Dpy();
-    const Window parent = newParent ? static_cast<Window>(newParent) : Root();
     ErrorTrap trap;
+    const bool intoOwn = newParent == 0 || Find(newParent);
+    const Window parent = newParent == 0 ? Root() : intoOwn ? static_cast<Window>(newParent) : ClientWindow(newParent);
     Window root = 0, oldParent = 0, *children = nullptr;
     unsigned count = 0;
     if (!XQueryTree(dpy, child, &root, &oldParent, &children, &count)) return 0;
     if (children) XFree(children);
     XWindowAttributes attrs;
     if (!XGetWindowAttributes(dpy, child, &attrs)) return 0;
+    if (!intoOwn) SetOverrideRedirect(child, true);
     XReparentWindow(dpy, child, parent, attrs.x, attrs.y);
+    if (intoOwn) SetOverrideRedirect(child, false);
     if (trap.Failed()) return 0;
     if (WindowRecord* rec = Find(child)) {
         rec->parent = parent;
@@ -644,7 +714,7 @@ HWND SetParent(HWND child, HWND newParent) {
 }
 
 BOOL IsWindow(HWND hwnd) {
-    if (hwnd <= 0 || !DisplayOpen()) return FALSE;
+    if (hwnd <= 0 || !DisplayOpen() || IsRootHandle(hwnd)) return FALSE;
     XWindowAttributes attrs;
     ErrorTrap trap;
     return XGetWindowAttributes(Dpy(), hwnd, &attrs) && !trap.Failed() ? TRUE : FALSE;

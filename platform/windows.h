@@ -15,9 +15,15 @@ namespace platform {
 enum class Border { None, FixedSingle };
 #pragma pop_macro("None")
 
+// What the server paints where a window has drawn nothing yet: an 0xRRGGBB colour, or kNoBackground
+// for a window whose whole area its owner draws (the server then leaves what was there).
+constexpr long kNoBackground = -1;
+
 // Creates an unmapped X window. parent 0 means a top-level window (a child of the root).
-// Every window advertises WM_DELETE_WINDOW and starts with the given window procedure.
-HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC proc);
+// Every window advertises WM_DELETE_WINDOW and starts with the given window procedure; a top-level
+// window names the process (_NET_WM_PID) and the machine (WM_CLIENT_MACHINE) it belongs to.
+HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC proc,
+                   long background = kNoBackground);
 void DestroyWindow(HWND hwnd);
 
 // True while hwnd is a window this program created and has not destroyed.
@@ -49,7 +55,7 @@ void ShowWindow(HWND hwnd, bool visible);        // map / unmap
 void HoldGeometryWhileHidden(HWND hwnd);
 bool IsWindowVisible(HWND hwnd);
 void RaiseWindow(HWND hwnd);                      // to the top of its siblings
-BOOL GetClientRect(HWND hwnd, RECT* rect);        // (0, 0, width, height) of any window
+BOOL GetClientRect(HWND hwnd, RECT* rect);        // (0, 0, width, height) of any window; a frame's client
 BOOL SetWindowPos(HWND hwnd, HWND insertAfter, int x, int y, int cx, int cy, UINT flags);
 
 // --- top-level window hints ----------------------------------------------------------------------
@@ -66,7 +72,10 @@ void SetBackgroundNone(HWND hwnd);               // for windows OpenGL draws int
 // --- other clients' windows, focus -------------------------------------------------------------
 // XReparentWindow, also with other clients' windows; the child keeps its position. newParent 0 is the
 // root. Returns the previous parent (the root window's ID for a top-level window), 0 on failure.
+// Another client's window manager frame stands for the client window it holds; a child put into
+// another client's window is override-redirect while it is there. The root's own ID is no host.
 HWND SetParent(HWND child, HWND newParent);
+// True while the XID names an existing window; the root's ID names the desktop, which is no window here.
 BOOL IsWindow(HWND hwnd);
 // The client window of any client whose caption is exactly the text, mapped or not; 0 when none.
 // Windows here have no classes: className is not looked at. A null caption matches the first window.

@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "assets/assets.h"
 #include "platform/cleanup.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
@@ -45,6 +46,7 @@ int main(int argc, char** argv) {
     }
 
     try {
+        platform::App.Icon = platform::LoadPicture(assets::Icon());
         EkranKoruYordam::Main();
         platform::RunWhileFormsLoaded();
     } catch (const platform::RuntimeError& error) {
