@@ -15,6 +15,7 @@
 #include "shell/FrmOnizleme.h"
 // Last: Xlib's macros (None among them) clash with names in the headers above.
 #include "support/forked.h"
+#include "support/screenshot.h"
 #include "support/xserver.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -91,39 +92,9 @@ Window ParentOf(Display* dpy, Window w) {
     return parent;
 }
 
-// What a window shows, 0xRRGGBB per pixel, rows from the top.
-struct Screenshot {
-    int width = 0, height = 0;
-    std::vector<unsigned long> rgb;
-    unsigned long At(int x, int y) const { return rgb[static_cast<std::size_t>(y) * width + x]; }
-};
+using testsupport::Screenshot;
 
-int Channel(unsigned long pixel, unsigned long mask) {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    const unsigned long max = mask >> shift;
-    return static_cast<int>(((pixel & mask) >> shift) * 255 / max);
-}
-
-Screenshot Grab(Display* dpy, Window w, int width, int height) {
-    Screenshot shot;
-    XImage* image = XGetImage(dpy, w, 0, 0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
-                              ZPixmap);
-    if (!image) return shot;
-    shot.width = width;
-    shot.height = height;
-    for (int y = 0; y < height; ++y) {
-        for (int x = 0; x < width; ++x) {
-            const unsigned long p = XGetPixel(image, x, y);
-            shot.rgb.push_back(static_cast<unsigned long>(Channel(p, image->red_mask)) << 16 |
-                               static_cast<unsigned long>(Channel(p, image->green_mask)) << 8 |
-                               static_cast<unsigned long>(Channel(p, image->blue_mask)));
-        }
-    }
-    XDestroyImage(image);
-    return shot;
-}
+Screenshot Grab(Display* dpy, Window w, int width, int height) { return testsupport::Grab(dpy, w, 0, 0, width, height); }
 
 bool IsWhiteText(unsigned long c) { return c == 0xFFFFFF; }
 bool IsRedText(unsigned long c) { return c == 0xFF0000; }

@@ -280,4 +280,86 @@ TempDir::~TempDir() {
     std::filesystem::remove_all(path_, ec);
 }
 
+namespace {
+
+std::string OnPath(const std::string& program) {
+    const char* path = getenv("PATH");
+    std::stringstream dirs(path ? path : "/usr/bin:/bin");
+    for (std::string dir; std::getline(dirs, dir, ':');) {
+        const std::string candidate = dir + "/" + program;
+        if (!dir.empty() && access(candidate.c_str(), X_OK) == 0) return candidate;
+    }
+    return {};
+}
+
+// The window a window manager names in _NET_SUPPORTING_WM_CHECK on w, 0 when none.
+Window SupportingWmCheck(Display* dpy, Window w) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    Window named = 0;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
+                           &type, &format, &count, &after, &data) == Success &&
+        data) {
+        if (type == XA_WINDOW && count == 1) named = *reinterpret_cast<Window*>(data);
+        XFree(data);
+    }
+    return named;
+}
+
+int IgnoreXError(Display*, XErrorEvent*) { return 0; }
+
+}  // namespace
+
+bool WindowManager::Installed(const std::string& program) { return !OnPath(program).empty(); }
+
+WindowManager::WindowManager(const std::string& program, const std::string& display) {
+    const std::string exe = OnPath(program);
+    if (exe.empty()) return;
+    process_ = std::make_unique<Child>(exe, std::vector<std::string>{},
+                                       std::vector<std::pair<std::string, std::string>>{
+                                           {"DISPLAY", display},
+                                           {"HOME", home_.path()},
+                                           {"XDG_CONFIG_HOME", home_.path() + "/config"},
+                                           {"XDG_DATA_HOME", home_.path() + "/data"},
+                                           {"XDG_CACHE_HOME", home_.path() + "/cache"}});
+    Display* dpy = XOpenDisplay(display.c_str());
+    if (!dpy) return;
+    // The check window may be gone again between the two reads while the manager starts.
+    XErrorHandler previous = XSetErrorHandler(IgnoreXError);
+    const Window root = DefaultRootWindow(dpy);
+    ready_ = WaitFor(
+        [&] {
+            const Window check = SupportingWmCheck(dpy, root);
+            return check != 0 && SupportingWmCheck(dpy, check) == check;
+        },
+        20000ms);
+    // Announced is not yet managing: a window mapped now must come into a frame of the manager's. A map
+    // made while the manager still starts up may be missed, so each probe gets a while, then another.
+    const auto managed = [&](Window probe) {
+        return WaitFor(
+            [&] {
+                Window r, parent = 0, *children = nullptr;
+                unsigned count = 0;
+                if (XQueryTree(dpy, probe, &r, &parent, &children, &count) && children) XFree(children);
+                return parent != 0 && parent != root;
+            },
+            1000ms);
+    };
+    const auto deadline = std::chrono::steady_clock::now() + 20000ms;
+    bool managing = false;
+    while (ready_ && !managing && std::chrono::steady_clock::now() < deadline) {
+        const Window probe = XCreateSimpleWindow(dpy, root, 0, 0, 10, 10, 0, 0, 0);
+        XMapWindow(dpy, probe);
+        managing = managed(probe);
+        XDestroyWindow(dpy, probe);
+        XSync(dpy, False);
+    }
+    ready_ = managing;
+    XSetErrorHandler(previous);
+    XCloseDisplay(dpy);
+    ready_ = ready_ && process_->Running();
+}
+
 }  // namespace testsupport

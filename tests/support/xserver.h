@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -113,6 +114,23 @@ public:
 
 private:
     std::string path_;
+};
+
+// A window manager (icewm, openbox, ...) on a display, with a fresh home of its own so that no user
+// configuration plays a part; stopped on destruction.
+class WindowManager {
+public:
+    // Whether the program is on the PATH.
+    static bool Installed(const std::string& program);
+    WindowManager(const std::string& program, const std::string& display);
+    // True once it runs, has announced itself on the root window (_NET_SUPPORTING_WM_CHECK) and manages
+    // the windows that are mapped.
+    bool Running() const { return ready_; }
+
+private:
+    TempDir home_;
+    std::unique_ptr<Child> process_;
+    bool ready_ = false;
 };
 
 }  // namespace testsupport

@@ -93,11 +93,18 @@ TEST_F(SetParentTest, HostThatVanishesMakesIsWindowFalseAndNothingFails) {
 }
 
 TEST_F(SetParentTest, IsWindowIsFalseForHandlesThatNameNoWindow) {
-    for (HWND h : {HWND{0}, HWND{-1}, HWND{0x1FFFFFF0}}) {
+    // The root's ID among them: the desktop is no window a picture can be put into.
+    const auto root = static_cast<HWND>(platform::Root());
+    for (HWND h : {HWND{0}, HWND{-1}, HWND{0x1FFFFFF0}, root}) {
         SCOPED_TRACE(h);
         EXPECT_FALSE(platform::IsWindow(h));
     }
-    EXPECT_TRUE(platform::IsWindow(static_cast<HWND>(platform::Root())));
+    HWND form = Make(0, 0, 0, 300, 200);
+    HWND picture = Make(form, 5, 7, 50, 40);
+    platform::RECT rect{1, 2, 3, 4};
+    EXPECT_FALSE(platform::GetClientRect(root, &rect));
+    EXPECT_EQ(platform::SetParent(picture, root), 0);
+    EXPECT_EQ(PlacementSeenBy(platform::Dpy(), picture).parent, static_cast<Window>(form));
 }
 
 }  // namespace

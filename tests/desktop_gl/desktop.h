@@ -1,0 +1,103 @@
+// The program on desktops as users run it: under real window managers on a private X server, beside
+// panels and docks, and under a burst of keys.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "support/screenshot.h"
+#include "support/xserver.h"
+
+namespace desktoptest {
+
+using namespace std::chrono_literals;
+
+inline constexpr const char* kCaption = "Tavirmo Ekran Koruyucusu";
+
+// A connection to a display that X errors do not end (windows of the program come and go meanwhile).
+class Connection {
+public:
+    explicit Connection(const std::string& display) : dpy_(XOpenDisplay(display.c_str())) {
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    }
+    ~Connection() {
+        if (dpy_) XCloseDisplay(dpy_);
+    }
+    Connection(const Connection&) = delete;
+    Connection& operator=(const Connection&) = delete;
+    Display* dpy() const { return dpy_; }
+    Window root() const { return DefaultRootWindow(dpy_); }
+    int width() const { return DisplayWidth(dpy_, DefaultScreen(dpy_)); }
+    int height() const { return DisplayHeight(dpy_, DefaultScreen(dpy_)); }
+
+private:
+    Display* dpy_;
+};
+
+inline std::vector<Window> ChildrenOf(Display* dpy, Window w) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> out;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &count) && children) out.assign(children, children + count);
+    if (children) XFree(children);
+    return out;
+}
+
+inline bool Viewable(Display* dpy, Window w) {
+    XWindowAttributes a;
+    return w != 0 && XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable;
+}
+
+// The first window below w, window managers' frames included, that the predicate accepts; 0 when none.
+inline Window FindBelow(Display* dpy, Window w, const std::function<bool(Window)>& accept, int depth = 4) {
+    for (Window child : ChildrenOf(dpy, w))
+        if (accept(child)) return child;
+    if (depth > 1)
+        for (Window child : ChildrenOf(dpy, w))
+            if (Window found = FindBelow(dpy, child, accept, depth - 1)) return found;
+    return 0;
+}
+
+inline std::string NameOf(Display* dpy, Window w) {
+    char* name = nullptr;
+    std::string out;
+    if (XFetchName(dpy, w, &name) && name) out = name;
+    if (name) XFree(name);
+    return out;
+}
+
+inline Window FindByName(Display* dpy, const std::string& caption) {
+    return FindBelow(dpy, DefaultRootWindow(dpy), [&](Window w) { return NameOf(dpy, w) == caption; });
+}
+
+// A property of 32-bit items as another client reads it; empty when it is not there.
+inline std::vector<long> Longs(Display* dpy, Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1 << 16, False, AnyPropertyType, &type,
+                           &format, &count, &after, &data) == Success &&
+        data && format == 32)
+        out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return out;
+}
+
+// The share of pixels in a screenshot that the predicate accepts.
+inline double Share(const testsupport::Screenshot& shot, const std::function<bool(int, int)>& accept) {
+    if (shot.Empty()) return 0;
+    int n = 0;
+    for (int y = 0; y < shot.height; ++y)
+        for (int x = 0; x < shot.width; ++x) n += accept(x, y);
+    return static_cast<double>(n) / (static_cast<double>(shot.width) * shot.height);
+}
+
+}  // namespace desktoptest
