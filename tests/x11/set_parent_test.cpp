@@ -92,6 +92,45 @@ TEST_F(SetParentTest, HostThatVanishesMakesIsWindowFalseAndNothingFails) {
     EXPECT_TRUE(platform::IsWindow(form)) << "the program goes on";
 }
 
+bool OverrideRedirect(Display* dpy, Window w) {
+    XWindowAttributes attrs{};
+    XGetWindowAttributes(dpy, w, &attrs);
+    return attrs.override_redirect;
+}
+
+TEST_F(SetParentTest, FrameStandsForItsClientAndThePictureStaysOutOfTheWindowManagersHands) {
+    // A window manager's frame as a host names it: a frame with a decoration strip above the client,
+    // which carries WM_STATE.
+    testsupport::OtherClient wm;
+    Display* other = wm.dpy();
+    const Window frame = wm.MakeWindow(10, 10, 220, 180);
+    const Window client = XCreateSimpleWindow(other, frame, 0, 20, 200, 150, 0, 0, 0);
+    const long normalState[2] = {1, 0};
+    const Atom wmState = XInternAtom(other, "WM_STATE", False);
+    XChangeProperty(other, client, wmState, wmState, 32, PropModeReplace,
+                    reinterpret_cast<const unsigned char*>(normalState), 2);
+    XMapWindow(other, client);
+    XSync(other, False);
+
+    HWND form = Make(0, 0, 0, 300, 200);
+    HWND picture = Make(form, 0, 0, 50, 40);
+    platform::ShowWindow(picture, true);
+    platform::RECT rect;
+    ASSERT_TRUE(platform::GetClientRect(static_cast<HWND>(frame), &rect));
+    EXPECT_EQ(rect.right, 200) << "the client's size, not the frame's";
+    EXPECT_EQ(rect.bottom, 150);
+
+    EXPECT_EQ(platform::SetParent(picture, static_cast<HWND>(frame)), form);
+    XSync(platform::Dpy(), False);
+    EXPECT_EQ(PlacementSeenBy(other, picture).parent, client);
+    EXPECT_TRUE(OverrideRedirect(other, picture)) << "in another client's window";
+
+    EXPECT_EQ(platform::SetParent(picture, form), static_cast<HWND>(client));
+    XSync(platform::Dpy(), False);
+    EXPECT_EQ(PlacementSeenBy(other, picture).parent, static_cast<Window>(form));
+    EXPECT_FALSE(OverrideRedirect(other, picture)) << "back home";
+}
+
 TEST_F(SetParentTest, IsWindowIsFalseForHandlesThatNameNoWindow) {
     // The root's ID among them: the desktop is no window a picture can be put into.
     const auto root = static_cast<HWND>(platform::Root());
