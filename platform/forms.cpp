@@ -98,25 +98,26 @@ unsigned long ScreenPixel(unsigned long rgb) { return PixelFor(DefaultVisual(Dpy
 
 namespace {
 
-void FillRect(HWND hwnd, int x, int y, int w, int h, unsigned long rgb) {
+// Fills a rectangle of a window or a pixmap.
+void FillRect(Drawable target, int x, int y, int w, int h, unsigned long rgb) {
     if (w <= 0 || h <= 0) return;
     Display* d = Dpy();
-    GC gc = XCreateGC(d, Xid(hwnd), 0, nullptr);
+    GC gc = XCreateGC(d, target, 0, nullptr);
     XSetForeground(d, gc, ScreenPixel(rgb));
-    XFillRectangle(d, Xid(hwnd), gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
+    XFillRectangle(d, target, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
     XFreeGC(d, gc);
 }
 
 // The sunken border: two lines of shadow above and left, two of light below and right.
-void DrawSunkenBorder(HWND hwnd, int w, int h) {
-    FillRect(hwnd, 0, 0, w, 1, kBorderShadow);
-    FillRect(hwnd, 0, 0, 1, h, kBorderShadow);
-    FillRect(hwnd, 1, 1, w - 2, 1, kBorderDarkShadow);
-    FillRect(hwnd, 1, 1, 1, h - 2, kBorderDarkShadow);
-    FillRect(hwnd, 0, h - 1, w, 1, kBorderHighlight);
-    FillRect(hwnd, w - 1, 0, 1, h, kBorderHighlight);
-    FillRect(hwnd, 1, h - 2, w - 2, 1, kBorderLight);
-    FillRect(hwnd, w - 2, 1, 1, h - 2, kBorderLight);
+void DrawSunkenBorder(Drawable target, int w, int h) {
+    FillRect(target, 0, 0, w, 1, kBorderShadow);
+    FillRect(target, 0, 0, 1, h, kBorderShadow);
+    FillRect(target, 1, 1, w - 2, 1, kBorderDarkShadow);
+    FillRect(target, 1, 1, 1, h - 2, kBorderDarkShadow);
+    FillRect(target, 0, h - 1, w, 1, kBorderHighlight);
+    FillRect(target, w - 1, 0, 1, h, kBorderHighlight);
+    FillRect(target, 1, h - 2, w - 2, 1, kBorderLight);
+    FillRect(target, w - 2, 1, 1, h - 2, kBorderLight);
 }
 
 }  // namespace
@@ -215,7 +216,7 @@ void Label::Draw() {
     if (!visible_ || surface == 0) return;
     SettleSize();
     const PixelRect r = PixelGeometry();
-    if (!Transparent) FillRect(surface, r.x, r.y, r.width, r.height, BackColor);
+    if (!Transparent) FillRect(Xid(surface), r.x, r.y, r.width, r.height, BackColor);
     DrawText(surface, Font, r.x, r.y, ForeColor, Caption);
 }
 
@@ -237,7 +238,10 @@ void PictureBox::SetPictureData(std::span<const std::uint8_t> encoded) {
     picture_.reset();
     if (pixmap_ != 0 && DisplayOpen()) XFreePixmap(Dpy(), pixmap_);
     pixmap_ = 0;
-    if (hwnd_ != 0) InvalidateWindow(hwnd_);
+    faceWidth_ = faceHeight_ = 0;
+    if (hwnd_ == 0) return;
+    UpdateFace();
+    InvalidateWindow(hwnd_);
 }
 
 const Picture& PictureBox::Picture() {
@@ -302,6 +306,7 @@ void PictureBox::DestroyWindow() {
     if (hwnd_ == 0) return;
     if (pixmap_ != 0 && DisplayOpen()) XFreePixmap(Dpy(), pixmap_);
     pixmap_ = 0;
+    faceWidth_ = faceHeight_ = 0;
     State().boxes.erase(hwnd_);
     platform::DestroyWindow(hwnd_);
     hwnd_ = 0;
@@ -311,12 +316,35 @@ void PictureBox::DestroyWindow() {
 void PictureBox::UpdateMapping() {
     if (hwnd_ == 0) return;
     const PixelRect r = PixelGeometry();
-    ShowWindow(hwnd_, visible_ && r.width > 0 && r.height > 0);
+    const bool shown = visible_ && r.width > 0 && r.height > 0;
+    if (shown) UpdateFace();
+    ShowWindow(hwnd_, shown);
+}
+
+// A box with a picture shows its face (background colour, picture, border) as the window's background,
+// so the server draws it the moment the box is mapped or uncovered: a paint waits while input keeps
+// coming, and the box would stand blank meanwhile. Labels and the Paint event still come with WM_PAINT.
+void PictureBox::UpdateFace() {
+    const PixelRect r = PixelGeometry();
+    if (!HasPicture() || !visible_ || r.width <= 0 || r.height <= 0) return;
+    if (r.width == faceWidth_ && r.height == faceHeight_) return;
+    Display* d = Dpy();
+    const auto width = static_cast<unsigned>(r.width), height = static_cast<unsigned>(r.height);
+    const Pixmap face = XCreatePixmap(d, Xid(hwnd_), width, height, static_cast<unsigned>(DefaultDepth(d, ScreenNumber())));
+    FillRect(face, 0, 0, r.width, r.height, BackColor);
+    const int inset = ClientInset();
+    DrawPicture(face, inset, r.width - 2 * inset, r.height - 2 * inset);
+    if (BorderStyle == PictureBorder::Fixed3D) DrawSunkenBorder(face, r.width, r.height);
+    XSetWindowBackgroundPixmap(d, Xid(hwnd_), face);
+    XFreePixmap(d, face);  // the window keeps its own reference
+    faceWidth_ = r.width;
+    faceHeight_ = r.height;
 }
 
 void PictureBox::GeometryChanged() {
     if (hwnd_ == 0) return;
     const PixelRect r = PixelGeometry();
+    UpdateFace();  // before the resize, which the server paints with the background it has then
     MoveWindow(hwnd_, r.x, r.y, std::max(1, r.width), std::max(1, r.height));
     UpdateMapping();
     InvalidateWindow(hwnd_);  // a border at the new edges
@@ -363,17 +391,19 @@ void PictureBox::PaintContents() {
     if (hwnd_ == 0) return;
     Display* d = Dpy();
     // OpenGL owns the contents of a window with a pixel format: clearing them first would flash.
-    if (GetPixelFormat(GetDC(hwnd_)) == 0) XClearWindow(d, Xid(hwnd_));
+    if (GetPixelFormat(GetDC(hwnd_)) == 0) XClearWindow(d, Xid(hwnd_));  // the face, where there is one
     const PixelRect r = PixelGeometry();
-    const int inset = ClientInset();
-    if (HasPicture()) DrawPicture(inset, r.width - 2 * inset, r.height - 2 * inset);
-    if (BorderStyle == PictureBorder::Fixed3D) DrawSunkenBorder(hwnd_, r.width, r.height);
+    if (faceWidth_ != r.width || faceHeight_ != r.height) {
+        const int inset = ClientInset();
+        if (HasPicture()) DrawPicture(Xid(hwnd_), inset, r.width - 2 * inset, r.height - 2 * inset);
+        if (BorderStyle == PictureBorder::Fixed3D) DrawSunkenBorder(Xid(hwnd_), r.width, r.height);
+    }
     form_.DrawLabelsOf(*this);
     XFlush(d);
 }
 
-// The picture goes to the server once, as a pixmap; painting copies it to the inner top left.
-void PictureBox::DrawPicture(int inset, int innerWidth, int innerHeight) {
+// The picture goes to the server once, as a pixmap; drawing copies it to the target's inner top left.
+void PictureBox::DrawPicture(unsigned long target, int inset, int innerWidth, int innerHeight) {
     if (innerWidth <= 0 || innerHeight <= 0) return;
     Display* d = Dpy();
     if (pixmap_ == 0) {
@@ -407,8 +437,8 @@ void PictureBox::DrawPicture(int inset, int innerWidth, int innerHeight) {
         XDestroyImage(image);  // frees the data too
     }
     const platform::Picture& pic = *picture_;
-    GC gc = XCreateGC(d, Xid(hwnd_), 0, nullptr);
-    XCopyArea(d, pixmap_, Xid(hwnd_), gc, 0, 0, static_cast<unsigned>(std::min(pic.width, innerWidth)),
+    GC gc = XCreateGC(d, target, 0, nullptr);
+    XCopyArea(d, pixmap_, target, gc, 0, 0, static_cast<unsigned>(std::min(pic.width, innerWidth)),
               static_cast<unsigned>(std::min(pic.height, innerHeight)), inset, inset);
     XFreeGC(d, gc);
 }

@@ -189,13 +189,15 @@ protected:
 
 private:
     void PaintContents();
-    void DrawPicture(int inset, int innerWidth, int innerHeight);
+    void DrawPicture(unsigned long target, int inset, int innerWidth, int innerHeight);
+    void UpdateFace();
     void UpdateMapping();
     HWND hwnd_ = 0;
     std::span<const std::uint8_t> encoded_;
     std::optional<platform::Picture> picture_;
     std::unique_ptr<PictureDecode> decoding_;  // DecodeAhead's, until Picture takes it
     unsigned long pixmap_ = 0;  // server copy of the picture
+    int faceWidth_ = 0, faceHeight_ = 0;  // the size of the face the window shows as its background, 0: none
 };
 
 // A timer control: raises Timer every Interval milliseconds while Enabled and its form is loaded.
