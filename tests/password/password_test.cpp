@@ -561,6 +561,8 @@ TEST_F(PasswordMode, SetsThePasswordAndEndsWithNoWindowLeft) {
     EXPECT_EQ(RunProgram(hostWindow, ChangeKeys(std::nullopt, U"Ekran-1", U"Ekran-1"), &seen), 0);
     EXPECT_NE(seen.window, 0u);
     EXPECT_EQ(seen.transientFor, hostWindow) << "the dialog belongs to the host's window";
+    EXPECT_EQ(seen.iconWidth, 48) << "the program's icon";
+    EXPECT_EQ(seen.iconHeight, 48);
     EXPECT_EQ(host_.FindByCaption(platform::kChangePasswordCaption), 0u);
     EXPECT_EQ(host_.FindByCaption(kCaption), 0u);
     EXPECT_TRUE(ReadHost(PasswordFile()).starts_with("$y$"));

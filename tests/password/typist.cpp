@@ -1,5 +1,6 @@
 #include "password/typist.h"
 
+#include <X11/Xatom.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 
@@ -85,6 +86,17 @@ void Typist::Run() {
     if (!ready) return;
     seen_.window = dialog;
     XGetTransientForHint(dpy, dialog, &seen_.transientFor);
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* icon = nullptr;
+    if (XGetWindowProperty(dpy, dialog, XInternAtom(dpy, "_NET_WM_ICON", False), 0, 2, False, XA_CARDINAL, &type,
+                           &format, &count, &after, &icon) == Success &&
+        icon && format == 32 && count == 2) {
+        seen_.iconWidth = reinterpret_cast<long*>(icon)[0];
+        seen_.iconHeight = reinterpret_cast<long*>(icon)[1];
+    }
+    if (icon) XFree(icon);
     for (const Step& step : script_) {
         if (step.until) testsupport::WaitFor(step.until, 10000ms);
         if (step.closeRequest) testsupport::SendCloseRequest(dpy, dialog);

@@ -35,6 +35,7 @@ inline const Step kBackspace = Key(XK_BackSpace);
 struct DialogSeen {
     Window window = 0;
     Window transientFor = 0;
+    long iconWidth = 0, iconHeight = 0;   // of _NET_WM_ICON, 0 when it has none
 };
 
 class Typist {

@@ -107,6 +107,7 @@ TEST_F(WindowHintsTest, FullScreenWithoutAWindowManagerCoversTheScreen) {
     HWND hwnd = Make(0, 30, 40, 100, 100);
     platform::SetFullScreen(hwnd, true);
     EXPECT_TRUE(HasState(hwnd, "_NET_WM_STATE_FULLSCREEN"));
+    EXPECT_TRUE(HasState(hwnd, "_NET_WM_STATE_ABOVE")) << "mapped above panels and docks";
     Window root;
     int x, y;
     unsigned w, h, border, depth;
@@ -168,6 +169,27 @@ TEST_F(WindowHintsTest, IconIsArgbWithItsSize) {
     EXPECT_EQ(icon.longs[1], 1);
     EXPECT_EQ(static_cast<unsigned long>(icon.longs[2]) & 0xFFFFFFFFUL, 0xFF102030UL);  // Xlib widens 32-bit items with sign
     EXPECT_EQ(static_cast<unsigned long>(icon.longs[3]) & 0xFFFFFFFFUL, 0xFFFF8000UL);
+}
+
+TEST_F(WindowHintsTest, WindowIsMadeWithItsBackgroundColour) {
+    const HWND hwnd = platform::CreateWindowX(0, 10, 10, 40, 30, Recorder, 0x336699);
+    made_.push_back(hwnd);
+    platform::ShowWindow(hwnd, true);
+    XSync(platform::Dpy(), False);
+    XImage* image = XGetImage(other_.dpy(), hwnd, 0, 0, 40, 30, AllPlanes, ZPixmap);
+    ASSERT_NE(image, nullptr);
+    EXPECT_EQ(XGetPixel(image, 20, 15) & 0xFFFFFF, 0x336699UL) << "painted at the map, before any paint of ours";
+    XDestroyImage(image);
+}
+
+TEST_F(WindowHintsTest, TopLevelWindowsNameTheirProcessAndMachine) {
+    const HWND top = Make(0, 0, 0, 100, 100);
+    const HWND child = Make(top, 0, 0, 10, 10);
+    EXPECT_EQ(Read(top, "_NET_WM_PID").longs, std::vector<long>{getpid()});
+    char host[256] = {};
+    gethostname(host, sizeof host - 1);
+    EXPECT_EQ(Text(Read(top, "WM_CLIENT_MACHINE")), host);
+    EXPECT_TRUE(Read(child, "_NET_WM_PID").longs.empty()) << "a child window is no client of its own";
 }
 
 TEST_F(WindowHintsTest, BackgroundColourIsWhatTheServerPaints) {
