@@ -14,18 +14,9 @@ namespace {
 
 using testsupport::Child;
 
-constexpr int kNoticeWidth = 610, kNoticeHeight = 80;
 constexpr int kBurstKeys = 300;
 constexpr auto kKeySpacing = 2ms;
 constexpr unsigned long kWhite = 0xFFFFFF;
-
-bool NoticeShows(Display* dpy, Window viewer) {
-    return FindBelow(dpy, viewer, [&](Window w) {
-        XWindowAttributes a;
-        return XGetWindowAttributes(dpy, w, &a) && a.width == kNoticeWidth && a.height == kNoticeHeight &&
-               a.map_state == IsViewable;
-    }) != 0;
-}
 
 // A key that has no command: it only restarts the tour, and nothing is drawn for it.
 void Burst(Display* dpy) {

@@ -17,6 +17,7 @@
 namespace desktoptest {
 
 using namespace std::chrono_literals;
+using testsupport::ChildrenOf;
 
 inline constexpr const char* kCaption = "Tavirmo Ekran Koruyucusu";
 
@@ -39,15 +40,6 @@ public:
 private:
     Display* dpy_;
 };
-
-inline std::vector<Window> ChildrenOf(Display* dpy, Window w) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> out;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &count) && children) out.assign(children, children + count);
-    if (children) XFree(children);
-    return out;
-}
 
 inline bool Viewable(Display* dpy, Window w) {
     XWindowAttributes a;
@@ -74,6 +66,21 @@ inline std::string NameOf(Display* dpy, Window w) {
 
 inline Window FindByName(Display* dpy, const std::string& caption) {
     return FindBelow(dpy, DefaultRootWindow(dpy), [&](Window w) { return NameOf(dpy, w) == caption; });
+}
+
+// The viewer's quality notices, 610 x 80, children of its drawing surface: whether one is there at all,
+// and whether one shows.
+inline constexpr int kNoticeWidth = 610, kNoticeHeight = 80;
+inline Window FindNotice(Display* dpy, Window viewer, bool shown) {
+    return FindBelow(dpy, viewer, [&](Window w) {
+        XWindowAttributes a;
+        return XGetWindowAttributes(dpy, w, &a) && a.width == kNoticeWidth && a.height == kNoticeHeight &&
+               (!shown || a.map_state == IsViewable);
+    });
+}
+inline bool NoticeShows(Display* dpy, Window viewer) { return FindNotice(dpy, viewer, true) != 0; }
+inline bool NoticeHidden(Display* dpy, Window viewer) {
+    return FindNotice(dpy, viewer, false) != 0 && !NoticeShows(dpy, viewer);
 }
 
 // A property of 32-bit items as another client reads it; empty when it is not there.

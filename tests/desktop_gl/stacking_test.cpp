@@ -76,21 +76,6 @@ bool FocusLiesIn(Display* dpy, Window client) {
     return focus == client || FindBelow(dpy, client, [&](Window w) { return w == focus; }) != 0;
 }
 
-// The viewer's quality notices (610 x 80) are there and none shows.
-bool NoticeHidden(Display* dpy, Window client) {
-    bool shown = false;
-    FindBelow(dpy, client, [&](Window w) {
-        XWindowAttributes a;
-        const bool isNotice = XGetWindowAttributes(dpy, w, &a) && a.width == 610 && a.height == 80;
-        shown = shown || (isNotice && a.map_state == IsViewable);
-        return false;   // looks at all of them
-    });
-    return !shown && FindBelow(dpy, client, [&](Window w) {
-        XWindowAttributes a;
-        return XGetWindowAttributes(dpy, w, &a) && a.width == 610 && a.height == 80;
-    }) != 0;
-}
-
 class UnderWindowManager : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(UnderWindowManager, FullScreenViewerCoversThePanel) {

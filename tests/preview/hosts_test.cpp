@@ -12,6 +12,7 @@
 
 using namespace std::chrono_literals;
 using testsupport::Child;
+using testsupport::ChildrenOf;
 
 namespace {
 
@@ -24,15 +25,6 @@ Window ParentOf(Display* dpy, Window w) {
     unsigned count = 0;
     if (XQueryTree(dpy, w, &root, &parent, &children, &count) && children) XFree(children);
     return parent;
-}
-
-std::vector<Window> ChildrenOf(Display* dpy, Window w) {
-    Window root, parent, *children = nullptr;
-    unsigned count = 0;
-    std::vector<Window> out;
-    if (XQueryTree(dpy, w, &root, &parent, &children, &count) && children) out.assign(children, children + count);
-    if (children) XFree(children);
-    return out;
 }
 
 // The root's children that show, and the clients the window manager lists.

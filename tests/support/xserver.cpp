@@ -53,6 +53,15 @@ void SetXftDpi(Display* dpy, double dpi) {
     XSync(dpy, False);
 }
 
+std::vector<Window> ChildrenOf(Display* dpy, Window w) {
+    Window root, parent, *children = nullptr;
+    unsigned count = 0;
+    std::vector<Window> out;
+    if (XQueryTree(dpy, w, &root, &parent, &children, &count) && children) out.assign(children, children + count);
+    if (children) XFree(children);
+    return out;
+}
+
 OtherClient::OtherClient() {
     dpy_ = XOpenDisplay(nullptr);
     if (!dpy_) throw std::runtime_error("no X display for the second client");

@@ -26,6 +26,9 @@ inline void SendCloseRequest(Display* dpy, Window target) { SendProtocolMessage(
 // Sets or (dpi 0) removes the Xft.dpi resource of the server, which decides the program's twips per pixel.
 void SetXftDpi(Display* dpy, double dpi);
 
+// The children of a window, bottom of the stacking order first; none for a window that is gone.
+std::vector<Window> ChildrenOf(Display* dpy, Window w);
+
 // A second, independent connection to $DISPLAY (another client), closed on destruction.
 class OtherClient {
 public:
