@@ -548,7 +548,8 @@ bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const
     }
     SetWindowCaption(d.hwnd, title);
     SetWindowBorder(d.hwnd, Border::FixedSingle, false);
-    if (App.Icon && !App.Icon->Empty()) SetWindowIcon(d.hwnd, App.Icon->width, App.Icon->height, App.Icon->rgb.data());
+    if (const auto& icon = App.Icon; icon && !icon->Empty())
+        SetWindowIcon(d.hwnd, icon->width, icon->height, icon->rgb.data());
     if (place.window != 0) {
         ErrorTrap trap;  // the owner may be gone by now
         XSetTransientForHint(Dpy(), Xid(d.hwnd), place.window);

@@ -330,7 +330,8 @@ void PictureBox::UpdateFace() {
     if (r.width == faceWidth_ && r.height == faceHeight_) return;
     Display* d = Dpy();
     const auto width = static_cast<unsigned>(r.width), height = static_cast<unsigned>(r.height);
-    const Pixmap face = XCreatePixmap(d, Xid(hwnd_), width, height, static_cast<unsigned>(DefaultDepth(d, ScreenNumber())));
+    const auto depth = static_cast<unsigned>(DefaultDepth(d, ScreenNumber()));
+    const Pixmap face = XCreatePixmap(d, Xid(hwnd_), width, height, depth);
     FillRect(face, 0, 0, r.width, r.height, BackColor);
     const int inset = ClientInset();
     DrawPicture(face, inset, r.width - 2 * inset, r.height - 2 * inset);

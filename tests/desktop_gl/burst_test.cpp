@@ -55,7 +55,8 @@ TEST(KeyBurst, NoWhiteBoxWhereTheNoticeIsOrWas) {
     std::thread camera([&] {
         Connection eye(display);
         while (!done) {
-            const testsupport::Screenshot shot = testsupport::Grab(eye.dpy(), eye.root(), x, y, kNoticeWidth, kNoticeHeight);
+            const testsupport::Screenshot shot =
+                testsupport::Grab(eye.dpy(), eye.root(), x, y, kNoticeWidth, kNoticeHeight);
             if (shot.Empty()) continue;
             ++shots;
             if (Share(shot, [&](int px, int py) { return shot.At(px, py) == kWhite; }) > 0.5) ++whiteBoxes;

@@ -73,8 +73,8 @@ TEST(Conventions, SettingsWindowMayOnlyBeMovedAndClosed) {
     };
     EXPECT_TRUE(allowed("_NET_WM_ACTION_MOVE"));
     EXPECT_TRUE(allowed("_NET_WM_ACTION_CLOSE"));
-    for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ", "_NET_WM_ACTION_MAXIMIZE_VERT",
-                               "_NET_WM_ACTION_RESIZE"})
+    for (const char* action : {"_NET_WM_ACTION_MINIMIZE", "_NET_WM_ACTION_MAXIMIZE_HORZ",
+                               "_NET_WM_ACTION_MAXIMIZE_VERT", "_NET_WM_ACTION_RESIZE"})
         EXPECT_FALSE(allowed(action)) << action;
 }
 

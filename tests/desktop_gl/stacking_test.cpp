@@ -118,14 +118,16 @@ TEST_P(UnderWindowManager, FullScreenViewerCoversThePanel) {
 
     // Where the panel was, the viewer's picture: hardly a pixel of the panel's look is left.
     Screenshot after;
+    const auto panelLeft = [&] {
+        return Share(after, [&](int x, int y) { return after.At(x, y) == before.At(x, y); });
+    };
     const bool covered = testsupport::WaitFor(
         [&] {
             after = GrabScreen(screen, panel);
-            return !after.Empty() && Share(after, [&](int x, int y) { return after.At(x, y) == before.At(x, y); }) < 0.1;
+            return !after.Empty() && panelLeft() < 0.1;
         },
         10000ms);
-    EXPECT_TRUE(covered) << Share(after, [&](int x, int y) { return after.At(x, y) == before.At(x, y); }) * 100
-                         << "% of the panel's pixels still show";
+    EXPECT_TRUE(covered) << panelLeft() * 100 << "% of the panel's pixels still show";
     EXPECT_TRUE(viewer.Running()) << viewer.Stderr();
 }
 
