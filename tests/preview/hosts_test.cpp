@@ -27,31 +27,51 @@ Window ParentOf(Display* dpy, Window w) {
     return parent;
 }
 
-// The root's children that show, and the clients the window manager lists.
-struct TopLevels {
-    std::vector<Window> viewable;
-    std::vector<long> managed;
-    bool operator==(const TopLevels&) const = default;
-};
-
-TopLevels TopLevelsOf(Display* dpy) {
-    TopLevels t;
-    for (Window w : ChildrenOf(dpy, DefaultRootWindow(dpy))) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(dpy, w, &a) && a.map_state == IsViewable && a.width > 1 && a.height > 1)
-            t.viewable.push_back(w);
-    }
+// The clients the window manager lists.
+std::vector<long> ManagedClients(Display* dpy) {
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
+    std::vector<long> out;
     if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CLIENT_LIST", False), 0, 1024, False,
                            XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
         data) {
-        t.managed.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+        out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
         XFree(data);
     }
-    return t;
+    return out;
+}
+
+long PidOf(Display* dpy, Window w) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    long pid = 0;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && count == 1)
+        pid = *reinterpret_cast<long*>(data);
+    if (data) XFree(data);
+    return pid;
+}
+
+// The top-level windows of the process that show, in a window manager's frame or not.
+std::vector<Window> ShownTopLevelsOf(Display* dpy, long pid) {
+    std::vector<Window> out;
+    for (Window top : ChildrenOf(dpy, DefaultRootWindow(dpy))) {
+        XWindowAttributes a;
+        if (!XGetWindowAttributes(dpy, top, &a) || a.map_state != IsViewable) continue;
+        std::vector<Window> candidates = {top};
+        for (Window inFrame : ChildrenOf(dpy, top)) {
+            candidates.push_back(inFrame);
+            for (Window inContainer : ChildrenOf(dpy, inFrame)) candidates.push_back(inContainer);
+        }
+        for (Window w : candidates)
+            if (PidOf(dpy, w) == pid) out.push_back(w);
+    }
+    return out;
 }
 
 class PreviewHost : public ::testing::TestWithParam<const char*> {};
@@ -82,7 +102,7 @@ TEST_P(PreviewHost, PanelGoesIntoTheClientWhetherTheHostNamesItOrItsFrame) {
     testsupport::TempDir prefix;
     for (const Window given : {frame, host}) {
         SCOPED_TRACE(given == frame ? "the frame's ID" : "the client's ID");
-        const TopLevels before = TopLevelsOf(dpy);
+        const std::vector<long> managedBefore = ManagedClients(dpy);
         Child program(testsupport::ProgramPath(), {"/p", std::to_string(given)},
                       {{"DISPLAY", server.DisplayName()}, {"TAVIRMO_PREFIX", prefix.path()}});
         Window picture = 0;
@@ -96,7 +116,8 @@ TEST_P(PreviewHost, PanelGoesIntoTheClientWhetherTheHostNamesItOrItsFrame) {
         EXPECT_EQ(box.y, 0);
         EXPECT_EQ(box.width, kHostWidth);
         EXPECT_EQ(box.height, kHostHeight);
-        EXPECT_EQ(TopLevelsOf(dpy), before) << "no new top-level window";
+        EXPECT_EQ(ManagedClients(dpy), managedBefore) << "no new window for the window manager";
+        EXPECT_EQ(ShownTopLevelsOf(dpy, program.pid()), std::vector<Window>{}) << "no top-level window shows";
         EXPECT_TRUE(program.Running());
 
         testsupport::SendCloseRequest(dpy, picture);
