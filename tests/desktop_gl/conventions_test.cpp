@@ -40,7 +40,7 @@ TEST(Conventions, ViewerAndSettingsWindowsNameTheirProcessAndMachine) {
                 return Viewable(other.dpy(), window);
             },
             30000ms));
-        EXPECT_EQ(Longs(other.dpy(), window, "_NET_WM_PID"), std::vector<long>{program.pid()});
+        EXPECT_EQ(PropertyLongs(other.dpy(), window, "_NET_WM_PID"), std::vector<long>{program.pid()});
         EXPECT_EQ(ClientMachine(other.dpy(), window), HostName());
         program.Kill();
     }
@@ -63,7 +63,8 @@ TEST(Conventions, SettingsWindowMayOnlyBeMovedAndClosed) {
     ASSERT_TRUE(testsupport::WaitFor(
         [&] {
             const Window window = FindByName(dpy, kCaption);
-            actions = Viewable(dpy, window) ? Longs(dpy, window, "_NET_WM_ALLOWED_ACTIONS") : std::vector<long>{};
+            actions.clear();
+            if (Viewable(dpy, window)) actions = PropertyLongs(dpy, window, "_NET_WM_ALLOWED_ACTIONS");
             return !actions.empty();
         },
         30000ms));

@@ -18,6 +18,7 @@ namespace desktoptest {
 
 using namespace std::chrono_literals;
 using testsupport::ChildrenOf;
+using testsupport::PropertyLongs;
 
 inline constexpr const char* kCaption = "Tavirmo Ekran Koruyucusu";
 
@@ -81,21 +82,6 @@ inline Window FindNotice(Display* dpy, Window viewer, bool shown) {
 inline bool NoticeShows(Display* dpy, Window viewer) { return FindNotice(dpy, viewer, true) != 0; }
 inline bool NoticeHidden(Display* dpy, Window viewer) {
     return FindNotice(dpy, viewer, false) != 0 && !NoticeShows(dpy, viewer);
-}
-
-// A property of 32-bit items as another client reads it; empty when it is not there.
-inline std::vector<long> Longs(Display* dpy, Window w, const char* name) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::vector<long> out;
-    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1 << 16, False, AnyPropertyType, &type,
-                           &format, &count, &after, &data) == Success &&
-        data && format == 32)
-        out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
-    if (data) XFree(data);
-    return out;
 }
 
 // The share of pixels in a screenshot that the predicate accepts.

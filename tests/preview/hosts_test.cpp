@@ -29,32 +29,12 @@ Window ParentOf(Display* dpy, Window w) {
 
 // The clients the window manager lists.
 std::vector<long> ManagedClients(Display* dpy) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    std::vector<long> out;
-    if (XGetWindowProperty(dpy, DefaultRootWindow(dpy), XInternAtom(dpy, "_NET_CLIENT_LIST", False), 0, 1024, False,
-                           XA_WINDOW, &type, &format, &count, &after, &data) == Success &&
-        data) {
-        out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
-        XFree(data);
-    }
-    return out;
+    return testsupport::PropertyLongs(dpy, DefaultRootWindow(dpy), "_NET_CLIENT_LIST");
 }
 
 long PidOf(Display* dpy, Window w) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    long pid = 0;
-    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_PID", False), 0, 1, False, XA_CARDINAL, &type, &format,
-                           &count, &after, &data) == Success &&
-        data && count == 1)
-        pid = *reinterpret_cast<long*>(data);
-    if (data) XFree(data);
-    return pid;
+    const std::vector<long> pid = testsupport::PropertyLongs(dpy, w, "_NET_WM_PID");
+    return pid.size() == 1 ? pid[0] : 0;
 }
 
 // The top-level windows of the process that show, in a window manager's frame or not.

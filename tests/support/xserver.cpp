@@ -62,6 +62,20 @@ std::vector<Window> ChildrenOf(Display* dpy, Window w) {
     return out;
 }
 
+std::vector<long> PropertyLongs(Display* dpy, Window w, const char* name) {
+    Atom type;
+    int format;
+    unsigned long count, after;
+    unsigned char* data = nullptr;
+    std::vector<long> out;
+    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, name, False), 0, 1 << 16, False, AnyPropertyType, &type, &format,
+                           &count, &after, &data) == Success &&
+        data && format == 32)
+        out.assign(reinterpret_cast<long*>(data), reinterpret_cast<long*>(data) + count);
+    if (data) XFree(data);
+    return out;
+}
+
 OtherClient::OtherClient() {
     dpy_ = XOpenDisplay(nullptr);
     if (!dpy_) throw std::runtime_error("no X display for the second client");
@@ -303,18 +317,8 @@ std::string OnPath(const std::string& program) {
 
 // The window a window manager names in _NET_SUPPORTING_WM_CHECK on w, 0 when none.
 Window SupportingWmCheck(Display* dpy, Window w) {
-    Atom type;
-    int format;
-    unsigned long count, after;
-    unsigned char* data = nullptr;
-    Window named = 0;
-    if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_SUPPORTING_WM_CHECK", False), 0, 1, False, XA_WINDOW,
-                           &type, &format, &count, &after, &data) == Success &&
-        data) {
-        if (type == XA_WINDOW && count == 1) named = *reinterpret_cast<Window*>(data);
-        XFree(data);
-    }
-    return named;
+    const std::vector<long> named = PropertyLongs(dpy, w, "_NET_SUPPORTING_WM_CHECK");
+    return named.size() == 1 ? static_cast<Window>(named[0]) : 0;
 }
 
 int IgnoreXError(Display*, XErrorEvent*) { return 0; }

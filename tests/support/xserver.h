@@ -29,6 +29,9 @@ void SetXftDpi(Display* dpy, double dpi);
 // The children of a window, bottom of the stacking order first; none for a window that is gone.
 std::vector<Window> ChildrenOf(Display* dpy, Window w);
 
+// A property of 32-bit items (CARDINAL, WINDOW, ATOM, ...) as any client reads it; empty when it is not there.
+std::vector<long> PropertyLongs(Display* dpy, Window w, const char* name);
+
 // A second, independent connection to $DISPLAY (another client), closed on destruction.
 class OtherClient {
 public:
