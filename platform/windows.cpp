@@ -57,6 +57,7 @@ struct WindowRecord {
     unsigned long configureSerial = 0;    // request serial of the program's last move or resize
     bool shown = false;      // mapped by the program
     bool mapped = false;     // mapped, as the server reported
+    bool mapAsked = false;   // the program asked for a map that the server has not reported yet
     bool focusOnMap = false; // ActivateOnMap is waiting for the window to become viewable
     bool fixedSize = false;  // size hints hold the size (min = max)
     bool holdWhileHidden = false;  // geometry reaches the server only while the top-level is shown
@@ -522,10 +523,15 @@ void ShowWindow(HWND hwnd, bool visible) {
     if (!DisplayOpen()) return;
     WindowRecord* rec = Find(hwnd);
     if (rec) {
-        // Hiding a window of ours that is neither shown nor mapped asks nothing of the server.
-        const bool unchanged = !visible && !rec->shown && !rec->mapped;
+        // Hiding a window of ours that is neither shown nor mapped asks nothing of the server, and nor
+        // does showing a child window again whose map the server has not reported yet. (Once reported,
+        // it is asked again: another client may have unmapped it since. A top-level window is always
+        // asked: a window manager may have unmapped it without telling us yet.)
+        const bool unchanged =
+            visible ? !rec->topLevel && rec->shown && rec->mapAsked : !rec->shown && !rec->mapped;
         rec->shown = visible;
         if (unchanged) return;
+        rec->mapAsked = visible;
     }
     ErrorTrap trap;
     if (visible && rec && rec->topLevel) {
@@ -792,6 +798,7 @@ void NoteWindowMapped(HWND hwnd, bool mapped) {
     WindowRecord* rec = Find(hwnd);
     if (!rec) return;
     rec->mapped = mapped;
+    rec->mapAsked = false;  // reported, or unmapped since: a later show asks again
     if (mapped && rec->focusOnMap) TryFocusOnMap(hwnd, *rec);
 }
 
