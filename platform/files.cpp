@@ -5,7 +5,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -26,7 +25,6 @@ constexpr mode_t kNewFolderMode = 0777;      // MkDir; the umask applies
 constexpr mode_t kNewFileMode = 0666;        // files the program makes; the umask applies
 constexpr mode_t kWritableByOthers = 0022;   // group or others may write
 constexpr const char* kDriveCFolder = "drive_c";
-constexpr int kTempNameAttempts = 100;
 
 // Folders on the way to a name are opened only to be walked through.
 constexpr int kWalkFlags = O_PATH | O_DIRECTORY | O_CLOEXEC;
@@ -251,40 +249,16 @@ void RefuseLink(const Place& place, const struct stat& st) {
 }
 
 std::vector<std::uint8_t> ReadWhole(const Place& place) {
-    // Not blocking, so that a pipe put in the file's place between the checks cannot hang the read.
-    UniqueFd fd(openat(place.folder.Get(), place.name.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | place.NoFollow()));
-    if (!fd) RaiseErrno(errno, ErrFileNotFound);
     struct stat st;
-    if (fstat(fd.Get(), &st) != 0) RaiseErrno(errno, ErrFileNotFound);
+    const UniqueFd fd = OpenForReading(place.folder.Get(), place.name.c_str(), place.NoFollow(), st);
+    if (!fd) RaiseErrno(errno, ErrFileNotFound);
     if (!S_ISREG(st.st_mode)) Raise(ErrPathFileAccess);
     std::vector<std::uint8_t> bytes;
-    std::uint8_t chunk[65536];
-    for (;;) {
-        const ssize_t n = read(fd.Get(), chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) RaiseErrno(errno, ErrFileNotFound);
-        if (n == 0) break;
-        bytes.insert(bytes.end(), chunk, chunk + n);
-    }
+    if (const int err = ReadAll(fd.Get(), bytes)) RaiseErrno(err, ErrFileNotFound);
     return bytes;
 }
 
-// Writes all bytes at the descriptor's position; 0 or the errno of the failure.
-int WriteAll(int fd, const std::uint8_t* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t n = write(fd, data, size);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return errno;
-        data += n;
-        size -= static_cast<std::size_t>(n);
-    }
-    return 0;
-}
-
-// Writes the file under a temporary name beside it and renames it into place, so a failure (a full
-// disk) leaves neither a short file nor a damaged old one. The temporary name carries the process id:
-// one left by a process that died is removed here, and one that the program is writing goes if the
-// program is ended meanwhile.
+// The temporary is a hidden name beside the file.
 void WriteWhole(const Place& place, const FilePieces& nextPiece, mode_t mode) {
     if (place.name.empty()) Raise(ErrPathFileAccess);
     struct stat st;
@@ -292,50 +266,16 @@ void WriteWhole(const Place& place, const FilePieces& nextPiece, mode_t mode) {
         RefuseLink(place, st);
         if (S_ISDIR(st.st_mode)) Raise(ErrPathFileAccess);
     }
-    const int folder = place.folder.Get();
     const std::string stem = "." + place.name + ".tmp-";
-    RemoveLeftoverTemporaries(folder, stem);
-
-    static std::atomic<unsigned> counter{0};
-    UniqueFd file;
-    std::string temp;
-    RemovedAtExit listed;
-    for (int attempt = 0; !file; ++attempt) {
-        temp = stem + std::to_string(getpid()) + "-" + std::to_string(counter++);
-        listed = RemovedAtExit(folder, temp);  // before it exists: no moment leaves it unlisted
-        file = UniqueFd(openat(folder, temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, mode));
-        if (!file && (errno != EEXIST || attempt > kTempNameAttempts)) RaiseErrno(errno, ErrPathNotFound);
-    }
-
-    int err = 0;
-    for (std::span<const std::uint8_t> piece = nextPiece(); err == 0 && !piece.empty(); piece = nextPiece())
-        err = WriteAll(file.Get(), piece.data(), piece.size());
-    if (close(file.Release()) != 0 && err == 0) err = errno;
-    if (err == 0 && renameat(folder, temp.c_str(), folder, place.name.c_str()) != 0) err = errno;
-    if (err != 0) {
-        unlinkat(folder, temp.c_str(), 0);
+    if (const int err = ReplaceFile(place.folder.Get(), place.name, {stem, mode}, nextPiece))
         RaiseErrno(err, ErrPathNotFound);
-    }
 }
 
 void WriteWhole(const Place& place, std::span<const std::uint8_t> bytes, mode_t mode) {
-    bool given = false;
-    WriteWhole(place, [&] { return std::exchange(given, true) ? std::span<const std::uint8_t>() : bytes; }, mode);
+    WriteWhole(place, OnePiece(bytes), mode);
 }
 
 }  // namespace
-
-UniqueFd::~UniqueFd() {
-    if (fd_ >= 0) close(fd_);
-}
-
-UniqueFd& UniqueFd::operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-        if (fd_ >= 0) close(fd_);
-        fd_ = other.Release();
-    }
-    return *this;
-}
 
 std::string PrefixFolder() {
     std::string prefix = Getenv("TAVIRMO_PREFIX");
@@ -496,7 +436,7 @@ std::size_t BinaryFile::Get(void* buffer, std::size_t size) {
 
 void BinaryFile::Put(const void* buffer, std::size_t size) {
     if (fd_ < 0) Raise(ErrBadFileNameOrNumber);
-    const int err = WriteAll(fd_, static_cast<const std::uint8_t*>(buffer), size);
+    const int err = WriteAll(fd_, {static_cast<const std::uint8_t*>(buffer), size});
     if (err != 0) RaiseErrno(err == EBADF ? EACCES : err, ErrDeviceIO);
 }
 

@@ -13,36 +13,14 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
 
 #include "platform/cleanup.h"
+#include "platform/fileio.h"
 
 namespace platform {
-
-// An open file descriptor, closed on destruction.
-class UniqueFd {
-public:
-    UniqueFd() = default;
-    explicit UniqueFd(int fd) : fd_(fd) {}
-    ~UniqueFd();
-    UniqueFd(UniqueFd&& other) noexcept : fd_(other.Release()) {}
-    UniqueFd& operator=(UniqueFd&& other) noexcept;
-    UniqueFd(const UniqueFd&) = delete;
-    UniqueFd& operator=(const UniqueFd&) = delete;
-    int Get() const { return fd_; }
-    int Release() {
-        const int fd = fd_;
-        fd_ = -1;
-        return fd;
-    }
-    explicit operator bool() const { return fd_ >= 0; }
-
-private:
-    int fd_ = -1;
-};
 
 // The prefix folder (without the drive_c part), with any link in its path resolved. Made on first use
 // with mode 0700 (missing parents too); an existing one keeps its mode.
@@ -72,9 +50,7 @@ void FileCopy(std::string_view source, std::string_view destination);
 // Writes a whole file, replacing one of that name: either every byte lands or the statement raises
 // (a full disk is ErrDiskFull) and the folder is left as it was. A missing folder raises ErrPathNotFound.
 void WriteWholeFile(std::string_view path, std::span<const std::uint8_t> bytes);
-// The same for a file made piece by piece: each call gives the next piece, an empty one after the last.
-// A piece need stay valid only until the next call.
-using FilePieces = std::function<std::span<const std::uint8_t>()>;
+// The same for a file made piece by piece (fileio.h).
 void WriteWholeFile(std::string_view path, const FilePieces& nextPiece);
 
 // A file opened for binary access (Open ... For Binary As #n). A missing file is created empty.

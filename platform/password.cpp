@@ -15,7 +15,6 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/cleanup.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/windows.h"
@@ -30,7 +29,6 @@ constexpr unsigned long kHashCost = 5;              // libcrypt's default for ye
 constexpr std::string_view kHashAlphabet = "./0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 constexpr mode_t kFileMode = 0600;
 constexpr mode_t kWritableByOthers = 0022;
-constexpr int kTempNameAttempts = 16;
 
 constexpr const char* kChangePrompt = "Change the screen saver password.";
 constexpr const char* kVerifyPrompt = "Type the screen saver password.";
@@ -102,20 +100,17 @@ bool Trusted(const struct stat& st) {
 
 StoredHash ReadStoredHash() {
     StoredHash stored;
-    // Not blocking: a pipe in the file's place must not hang the check.
-    const int fd = open(PasswordFile().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) {
+    struct stat st;
+    const UniqueFd fd = OpenForReading(AT_FDCWD, PasswordFile().c_str(), O_NOFOLLOW, st);
+    if (!fd) {
         stored.state = errno == ENOENT ? StoredHash::State::None : StoredHash::State::Unreadable;
         return stored;
     }
     stored.state = StoredHash::State::Unreadable;
-    struct stat st;
-    char buffer[CRYPT_OUTPUT_SIZE + 1];
-    ssize_t n = 0;
-    if (fstat(fd, &st) == 0 && Trusted(st)) n = read(fd, buffer, sizeof buffer);
-    close(fd);
-    if (n <= 0 || static_cast<std::size_t>(n) > CRYPT_OUTPUT_SIZE) return stored;  // empty, or too long
-    std::string text(buffer, static_cast<std::size_t>(n));
+    std::vector<std::uint8_t> bytes;
+    // Empty, or longer than any hash: not a hash.
+    if (!Trusted(st) || ReadAll(fd.Get(), bytes, CRYPT_OUTPUT_SIZE) != 0 || bytes.empty()) return stored;
+    std::string text(bytes.begin(), bytes.end());
     if (text.ends_with('\n')) text.pop_back();
     if (!OwnKindOfHash(text)) return stored;
     stored.state = StoredHash::State::Hash;
@@ -162,23 +157,6 @@ std::optional<std::string> NewHash(const SecretText& password) {
     return std::string(out);
 }
 
-void SyncFolder(const std::string& folder) {
-    const int fd = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    fsync(fd);
-    close(fd);
-}
-
-bool WriteAll(int fd, const std::string& text) {
-    for (std::size_t done = 0; done < text.size();) {
-        const ssize_t n = write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return false;
-        done += static_cast<std::size_t>(n);
-    }
-    return true;
-}
-
 // How writing the password file went: done, or why not, in words for the dialog.
 struct Written {
     bool done = true;
@@ -189,44 +167,22 @@ Written Failed(int error) { return Failed(std::strerror(error)); }
 
 // Writes the hash to a new file that no one else can open, then puts it in place in one step, so the
 // password file is always either the old one or the whole new one.
-// The temporary name carries the process id: one left by a process that died is removed here, and one
-// being written goes if the program is ended meanwhile.
 Written StoreHash(const std::string& hash) {
     // The prefix must be the user's own and closed to writing by anyone else; it is never chmod'ed.
     const UniqueFd prefix = OpenPrivatePrefix();
     if (!prefix) return Failed(kNotPrivateReason);
-    const std::string folder = PrefixFolder();
-    const std::string target = folder + "/" + kFileName;
+    const std::string text = hash + "\n";
     const std::string stem = std::string(kFileName) + ".new.";
-    RemoveLeftoverTemporaries(prefix.Get(), stem);
-    std::string temp;
-    RemovedAtExit listed;
-    int fd = -1;
-    for (int attempt = 0; attempt < kTempNameAttempts && fd < 0; ++attempt) {
-        const std::string name = stem + std::to_string(getpid()) + "." + std::to_string(attempt);
-        temp = folder + "/" + name;
-        listed = RemovedAtExit(prefix.Get(), name);
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, kFileMode);
-        if (fd < 0 && errno != EEXIST) break;
-    }
-    if (fd < 0) return Failed(errno);
-    const bool written = fchmod(fd, kFileMode) == 0 && WriteAll(fd, hash + "\n") && fsync(fd) == 0;
-    int error = written ? 0 : errno;
-    const bool closed = close(fd) == 0;
-    if (error == 0 && !closed) error = errno;
-    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0) error = errno;
-    if (error != 0) {
-        unlink(temp.c_str());
+    const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+    if (const int error = ReplaceFile(prefix.Get(), kFileName, {stem, kFileMode, true}, OnePiece(bytes)))
         return Failed(error);
-    }
-    SyncFolder(folder);
     return {};
 }
 
 Written RemoveHash() {
     const std::string folder = PrefixFolder();
     if (unlink((folder + "/" + kFileName).c_str()) != 0 && errno != ENOENT) return Failed(errno);
-    SyncFolder(folder);
+    SyncFolder(AT_FDCWD, folder.c_str());
     return {};
 }
 

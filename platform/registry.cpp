@@ -2,10 +2,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstring>
 #include <iterator>
 #include <map>
@@ -16,6 +14,7 @@
 #include <vector>
 
 #include "platform/files.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -23,7 +22,7 @@ namespace {
 constexpr std::uint8_t kKeyTag = 0x52;           // tag of opened-key handles
 constexpr std::uint32_t kRootBase = 0x80000000u;  // HKEY_CLASSES_ROOT; the seven roots follow it
 constexpr std::uint32_t kRootCount = 7;
-constexpr std::uintmax_t kMaxHiveBytes = 64u << 20;  // a larger file is not a hive we read
+constexpr std::size_t kMaxHiveBytes = 64u << 20;  // a larger file is not a hive we read
 constexpr DWORD kGrantedAccess = KEY_READ | KEY_WOW64_64KEY | KEY_WOW64_32KEY;
 
 constexpr std::string_view kHeader4 = "REGEDIT4";
@@ -86,27 +85,8 @@ std::string_view Trim(std::string_view s) {
     return s;
 }
 
-void AppendUtf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // UTF-16 to UTF-8; a lone surrogate becomes U+FFFD, an odd last byte is dropped.
 std::string Utf16ToUtf8(const BYTE* bytes, std::size_t size, bool bigEndian) {
-    constexpr std::uint32_t kReplacement = 0xFFFD;
     const auto unit = [&](std::size_t i) -> std::uint32_t {
         return bigEndian ? (bytes[i] << 8) | bytes[i + 1] : bytes[i] | (bytes[i + 1] << 8);
     };
@@ -121,7 +101,7 @@ std::string Utf16ToUtf8(const BYTE* bytes, std::size_t size, bool bigEndian) {
                 continue;
             }
         }
-        AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacement : u);
+        AppendUtf8(out, u >= 0xD800 && u <= 0xDFFF ? kReplacementCharacter : u);
     }
     return out;
 }
@@ -361,24 +341,10 @@ Hive ParseHive(const std::string& text, std::string_view rootName) {
 // The whole file, or nothing when it is no regular file (a pipe would wait for a writer for ever), is
 // too large or cannot be read.
 std::vector<BYTE> ReadHostFile(const std::string& path) {
-    const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return {};
-    std::vector<BYTE> bytes;
     struct stat st;
-    if (fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0 &&
-        static_cast<std::uintmax_t>(st.st_size) <= kMaxHiveBytes) {
-        bytes.resize(static_cast<std::size_t>(st.st_size));
-        std::size_t done = 0;
-        while (done < bytes.size()) {
-            const ssize_t n = read(fd, bytes.data() + done, bytes.size() - done);
-            if (n < 0 && errno == EINTR) continue;
-            if (n < 0) done = 0;  // a failing read gives no hive at all
-            if (n <= 0) break;
-            done += static_cast<std::size_t>(n);
-        }
-        bytes.resize(done);
-    }
-    close(fd);
+    const UniqueFd fd = OpenForReading(AT_FDCWD, path.c_str(), 0, st);
+    std::vector<BYTE> bytes;
+    if (!fd || !S_ISREG(st.st_mode) || ReadAll(fd.Get(), bytes, kMaxHiveBytes) != 0) return {};
     return bytes;
 }
 
