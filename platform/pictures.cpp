@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/littleendian.h"
 
 namespace platform {
 
@@ -29,32 +30,6 @@ constexpr std::size_t kBytesPerPixel = 3;
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 28;
 
 [[noreturn]] void InvalidPicture() { throw RuntimeError(ErrInvalidPicture); }
-
-// --- Little-endian fields, written and read byte by byte ---
-
-void PutU16(std::vector<std::uint8_t>& out, std::uint16_t v) {
-    out.push_back(static_cast<std::uint8_t>(v));
-    out.push_back(static_cast<std::uint8_t>(v >> 8));
-}
-
-void PutU32(std::vector<std::uint8_t>& out, std::uint32_t v) {
-    for (int shift = 0; shift < 32; shift += 8) out.push_back(static_cast<std::uint8_t>(v >> shift));
-}
-
-void PutI32(std::vector<std::uint8_t>& out, std::int32_t v) { PutU32(out, static_cast<std::uint32_t>(v)); }
-
-std::uint16_t GetU16(std::span<const std::uint8_t> d, std::size_t at) {
-    return static_cast<std::uint16_t>(d[at] | d[at + 1] << 8);
-}
-
-std::uint32_t GetU32(std::span<const std::uint8_t> d, std::size_t at) {
-    return static_cast<std::uint32_t>(d[at]) | static_cast<std::uint32_t>(d[at + 1]) << 8 |
-           static_cast<std::uint32_t>(d[at + 2]) << 16 | static_cast<std::uint32_t>(d[at + 3]) << 24;
-}
-
-std::int32_t GetI32(std::span<const std::uint8_t> d, std::size_t at) {
-    return static_cast<std::int32_t>(GetU32(d, at));
-}
 
 // A 24-bit row padded to a multiple of 4 bytes.
 std::uint64_t PaddedRowBytes(std::uint64_t width) { return (width * kBytesPerPixel + 3) / 4 * 4; }

@@ -13,6 +13,7 @@
 
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/littleendian.h"
 #include "platform/pictures.h"
 #include "viewer/Form1.h"
 #include "viewer/Texture.h"
@@ -34,25 +35,18 @@ constexpr std::size_t kBiHeight = 8;
 constexpr std::size_t kBiBitCount = 14;
 constexpr std::size_t kBiCompression = 16;
 
-std::uint32_t U32At(std::span<const std::uint8_t, InfoHeaderBytes> h, std::size_t at) {
-    return static_cast<std::uint32_t>(h[at]) | static_cast<std::uint32_t>(h[at + 1]) << 8 |
-           static_cast<std::uint32_t>(h[at + 2]) << 16 | static_cast<std::uint32_t>(h[at + 3]) << 24;
-}
-std::int32_t I32At(std::span<const std::uint8_t, InfoHeaderBytes> h, std::size_t at) {
-    return static_cast<std::int32_t>(U32At(h, at));
-}
-std::uint16_t U16At(std::span<const std::uint8_t, InfoHeaderBytes> h, std::size_t at) {
-    return static_cast<std::uint16_t>(h[at] | h[at + 1] << 8);
-}
+using platform::GetI32;
+using platform::GetU16;
+using platform::GetU32;
 
 }  // namespace
 
 std::optional<PixelRows> CheckScratchBitmap(std::span<const std::uint8_t, InfoHeaderBytes> infoHeader,
                                             std::uint64_t bytesAfterHeaders) {
-    const std::int32_t width = I32At(infoHeader, kBiWidth);
-    const std::int32_t height = I32At(infoHeader, kBiHeight);
-    if (U32At(infoHeader, kBiSize) != kInfoHeaderSize || U16At(infoHeader, kBiBitCount) != kUploadBitsPerPixel ||
-        U32At(infoHeader, kBiCompression) != kUncompressed || width <= 0 || height <= 0) {
+    const std::int32_t width = GetI32(infoHeader, kBiWidth);
+    const std::int32_t height = GetI32(infoHeader, kBiHeight);
+    if (GetU32(infoHeader, kBiSize) != kInfoHeaderSize || GetU16(infoHeader, kBiBitCount) != kUploadBitsPerPixel ||
+        GetU32(infoHeader, kBiCompression) != kUncompressed || width <= 0 || height <= 0) {
         return std::nullopt;
     }
     // In 64 bits, so that no product wraps: a wrapped count would make the buffer smaller than the upload.
