@@ -40,11 +40,6 @@ struct LoopState {
 
 LoopState ls;
 
-// The Shift argument of key events.
-constexpr std::int16_t kShiftDown = 1;
-constexpr std::int16_t kCtrlDown = 2;
-constexpr std::int16_t kAltDown = 4;
-
 // X pointer buttons. 4 and 5 are the vertical wheel; 6 and 7 the horizontal one, which makes no
 // wheel message.
 constexpr unsigned kWheelAway = 4;     // turned away from the user: zoom in, +120
@@ -73,8 +68,8 @@ struct KeyRange {
 constexpr int kUnnamedKey = 0xFF;
 constexpr KeyRange kKeyTable[] = {
     {XK_BackSpace, XK_BackSpace, 8},
-    {XK_Tab, XK_Tab, 9},
-    {XK_ISO_Left_Tab, XK_ISO_Left_Tab, 9},
+    {XK_Tab, XK_Tab, VK_TAB},
+    {XK_ISO_Left_Tab, XK_ISO_Left_Tab, VK_TAB},
     {XK_KP_Begin, XK_KP_Begin, 12},
     {XK_Return, XK_Return, VK_RETURN},
     {XK_KP_Enter, XK_KP_Enter, VK_RETURN},
@@ -136,9 +131,9 @@ int LookUpKey(By by, unsigned long key) {
 
 std::int16_t ShiftFromState(unsigned state) {
     std::int16_t shift = 0;
-    if (state & ShiftMask) shift |= kShiftDown;
-    if (state & ControlMask) shift |= kCtrlDown;
-    if (state & Mod1Mask) shift |= kAltDown;
+    if (state & ShiftMask) shift |= vbShiftMask;
+    if (state & ControlMask) shift |= vbCtrlMask;
+    if (state & Mod1Mask) shift |= vbAltMask;
     return shift;
 }
 
@@ -212,9 +207,9 @@ void OnKeyPress(XKeyEvent& key) {
     const std::uint32_t typed = TypedCharacter(key);
     // The state is that before this key; a modifier key counts as held during its own KeyDown.
     ls.shiftState = ShiftFromState(key.state);
-    if (vk == VK_SHIFT) ls.shiftState |= kShiftDown;
-    if (vk == VK_CONTROL) ls.shiftState |= kCtrlDown;
-    if (vk == VK_MENU) ls.shiftState |= kAltDown;
+    if (vk == VK_SHIFT) ls.shiftState |= vbShiftMask;
+    if (vk == VK_CONTROL) ls.shiftState |= vbCtrlMask;
+    if (vk == VK_MENU) ls.shiftState |= vbAltMask;
     const std::uint32_t lParam = kKeyRepeatCount | (((code - kXKeycodeOffset) & 0xFF) << kScanCodeShift) |
                                  (repeat ? kKeyWasDown : 0);
     const HWND target = InputTarget(key.window);

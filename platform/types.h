@@ -88,6 +88,7 @@ constexpr std::int32_t MAKELONG(std::int32_t low, std::int32_t high) {
 }
 
 // Virtual-key codes.
+constexpr int VK_TAB = 9;
 constexpr int VK_RETURN = 13;
 constexpr int VK_SHIFT = 16;
 constexpr int VK_CONTROL = 17;
@@ -119,6 +120,16 @@ constexpr int VK_OEM_5 = 220;       // \ |
 constexpr int VK_OEM_6 = 221;       // ] }
 constexpr int VK_OEM_7 = 222;       // ' "
 constexpr int VK_OEM_102 = 226;     // the extra key beside the left Shift on 102-key keyboards
+
+// The Shift argument of KeyDown and MouseMove events: the modifier keys held.
+constexpr std::int16_t vbShiftMask = 1;
+constexpr std::int16_t vbCtrlMask = 2;
+constexpr std::int16_t vbAltMask = 4;
+
+// The Button argument of MouseMove events: the mouse buttons held.
+constexpr std::int16_t vbLeftButton = 1;
+constexpr std::int16_t vbRightButton = 2;
+constexpr std::int16_t vbMiddleButton = 4;
 
 // SetWindowLongA indices.
 constexpr int GWL_WNDPROC = -4;
