@@ -27,8 +27,6 @@ constexpr std::int16_t kDown = platform::VK_DOWN;
 
 // Zoom: whole degrees of field of view.
 constexpr std::int32_t kZoomStep = 3;
-constexpr std::int32_t kNarrowestView = 60;
-constexpr std::int32_t kWidestView = 120;
 
 // Scale: the product is formed in double and kept in single; the bounds are the singles nearest
 // 0.00321 and 9.99999, and the comparison is made in single.

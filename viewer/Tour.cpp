@@ -39,9 +39,6 @@ constexpr TourPhase kTour[] = {
 constexpr std::int16_t kTourEnd = 3500;
 constexpr std::int16_t kTurnsRestart = 300;
 
-constexpr std::int32_t kWidestView = 120;
-constexpr std::int32_t kNarrowestView = 60;
-
 // The angle plus the step, summed in double and kept in single precision, within a turn.
 float Turned(float angle, double step) { return WithinATurn(static_cast<float>(static_cast<double>(angle) + step)); }
 

@@ -21,6 +21,10 @@ struct ViewState {
     Point3f TargetPoint;              // the point the camera looks at
 };
 
+// The field of view's limits, whole degrees, that zooming stops at.
+constexpr std::int32_t kNarrowestView = 60;
+constexpr std::int32_t kWidestView = 120;
+
 // Yaw and Pitch stay within (-360, 360): a turn that takes one to a whole turn or beyond gives the whole
 // turns back. The view is the same, and single precision stays fine enough for the tour's tenths of a
 // degree however long the viewer runs. Below a whole turn the angle is left exactly as it is.

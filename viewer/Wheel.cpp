@@ -6,8 +6,6 @@
 namespace {
 
 constexpr std::int32_t kWheelStep = 4;
-constexpr std::int32_t kWidestView = 120;
-constexpr std::int32_t kNarrowestView = 60;
 
 }  // namespace
 
