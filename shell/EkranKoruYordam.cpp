@@ -9,6 +9,7 @@
 #include "platform/windows.h"
 #include "shell/FrmAyarlar.h"
 #include "shell/FrmOnizleme.h"
+#include "viewer/Caption.h"
 #include "viewer/Form1.h"
 
 namespace EkranKoruYordam {

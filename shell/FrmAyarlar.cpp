@@ -2,7 +2,7 @@
 #include "shell/FrmAyarlar.h"
 
 #include "assets/assets.h"
-#include "shell/EkranKoruYordam.h"
+#include "viewer/Caption.h"
 
 using namespace platform;
 
@@ -18,7 +18,7 @@ constexpr float kCardBoxHeightTwips = 3615;
 }  // namespace
 
 FrmAyarlarWindow::FrmAyarlarWindow() {
-    Caption = EkranKoruYordam::kCaption;
+    Caption = kCaption;
     BorderStyle = FormBorder::FixedSingle;
     BackColor = kWhite;
     StartUpCentre = true;

@@ -7,6 +7,7 @@
 #include "assets/assets.h"
 #include "platform/windows.h"
 #include "shell/EkranKoruYordam.h"
+#include "viewer/Caption.h"
 
 using namespace platform;
 
@@ -53,7 +54,7 @@ static_assert(std::extent_v<decltype(kCaptionLabels)> == FrmOnizlemeWindow::kLab
 }  // namespace
 
 FrmOnizlemeWindow::FrmOnizlemeWindow() {
-    Caption = EkranKoruYordam::kCaption;
+    Caption = kCaption;
     BorderStyle = FormBorder::None;
     BackColor = kBlack;
     Icon = LoadPicture(assets::Icon());

@@ -12,7 +12,7 @@
 #include "platform/errors.h"
 #include "platform/gl.h"
 #include "platform/windows.h"
-#include "shell/EkranKoruYordam.h"
+#include "viewer/Caption.h"
 #include "viewer/GLinicializace.h"
 
 using namespace platform;
@@ -45,7 +45,7 @@ constexpr const char* kSupportPhone = "01632 960 418";
 }  // namespace
 
 Form1Window::Form1Window() {
-    Caption = EkranKoruYordam::kCaption;
+    Caption = kCaption;
     BorderStyle = FormBorder::None;
     WindowStateValue = WindowState::Maximized;
     ScaleModeValue = ScaleMode::Pixels;
