@@ -4,6 +4,7 @@
 #include <X11/Xatom.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -19,7 +20,6 @@ struct DisplayState {
     Window root = 0;
     AtomTable atoms{};
     Cursor invisibleCursor = 0;
-    unsigned opened = 0;  // connections opened so far, this one included
     // The error traps that are set, outermost first: each keeps the first error of a request made
     // after it was set.
     struct Trap {
@@ -30,6 +30,12 @@ struct DisplayState {
 };
 
 DisplayState state;
+
+// What the other modules forget when the connection closes. Kept across connections: each registers once.
+std::vector<void (*)()>& ForgetFunctions() {
+    static std::vector<void (*)()> functions;
+    return functions;
+}
 
 // Every X error of every connection in the process comes here. Errors of our connection inside a trap
 // are recorded; all others are dropped, so none reaches Xlib's default handler, which would exit.
@@ -71,6 +77,7 @@ void InternAtoms(Display* dpy, AtomTable& atoms) {
         {"_NET_SUPPORTED", &AtomTable::_NET_SUPPORTED},
         {"_NET_SUPPORTING_WM_CHECK", &AtomTable::_NET_SUPPORTING_WM_CHECK},
         {"_NET_ACTIVE_WINDOW", &AtomTable::_NET_ACTIVE_WINDOW},
+        {"_NET_FRAME_EXTENTS", &AtomTable::_NET_FRAME_EXTENTS},
         {"_MOTIF_WM_HINTS", &AtomTable::_MOTIF_WM_HINTS},
     };
     constexpr int kCount = sizeof(kAtoms) / sizeof(kAtoms[0]);
@@ -109,7 +116,6 @@ bool OpenDisplay(const char* name) {
     Display* dpy = XOpenDisplay(name);
     if (!dpy) return false;
     state.dpy = dpy;
-    ++state.opened;
     state.screen = DefaultScreen(dpy);
     state.root = RootWindow(dpy, state.screen);
     InternAtoms(dpy, state.atoms);
@@ -121,15 +127,18 @@ bool OpenDisplay(const char* name) {
 
 void CloseDisplay() {
     if (!state.dpy) return;
+    for (auto forget : ForgetFunctions()) forget();
     if (state.invisibleCursor) XFreeCursor(state.dpy, state.invisibleCursor);
     XCloseDisplay(state.dpy);
-    const unsigned opened = state.opened;
     state = DisplayState{};
-    state.opened = opened;
+}
+
+void ForgetAtClose(void (*forget)()) {
+    auto& functions = ForgetFunctions();
+    if (std::find(functions.begin(), functions.end(), forget) == functions.end()) functions.push_back(forget);
 }
 
 bool DisplayOpen() { return state.dpy != nullptr; }
-unsigned ConnectionSerial() { return state.opened; }
 Display* Dpy() { return state.dpy; }
 int ScreenNumber() { return state.screen; }
 Window Root() { return state.root; }

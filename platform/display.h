@@ -11,10 +11,17 @@ bool OpenDisplay();
 // The same for a named display (":31"); nullptr means $DISPLAY. Calling it again while a connection is
 // open keeps that connection and returns true.
 bool OpenDisplay(const char* name);
+// Closes the connection. Everything kept for it goes with it: the invisible cursor, and what the other
+// modules registered with ForgetAtClose.
 void CloseDisplay();
 bool DisplayOpen();
-// Counts the connections opened so far, so caches of server objects can tell a new connection.
-unsigned ConnectionSerial();
+
+// A module that keeps something for the open connection (fonts, GLX configurations, a graphics context,
+// the screen's DPI, window records) registers a function that forgets it before it keeps something;
+// registering the same function again changes nothing. CloseDisplay calls each function while the
+// connection is still open, so it may free server resources; the next connection then starts afresh. (Xlib may hand the next connection the
+// address of the last one, so a cache cannot tell connections apart by their Display pointer.)
+void ForgetAtClose(void (*forget)());
 
 Display* Dpy();
 int ScreenNumber();
@@ -37,6 +44,7 @@ struct AtomTable {
     Atom _NET_SUPPORTED;
     Atom _NET_SUPPORTING_WM_CHECK;
     Atom _NET_ACTIVE_WINDOW;
+    Atom _NET_FRAME_EXTENTS;
     Atom _MOTIF_WM_HINTS;
 };
 const AtomTable& Atoms();

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -48,13 +49,23 @@ using FontKey = std::tuple<std::string, double, bool, bool>;  // by pixel size: 
 
 struct FontState {
     std::map<FontKey, FcPattern*> matches;   // fontconfig's choice, without a display
+    // Kept for the open connection only.
     std::map<FontKey, XftFont*> opened;      // the same, opened on the display
-    Display* openedOn = nullptr;
+    std::optional<double> dpi;               // read from the connection's resources
 };
 
 FontState& State() {
     static FontState state;
     return state;
+}
+
+// The fonts go with the connection they were opened on, and the next one may carry another DPI.
+void ForgetConnection() {
+    auto& s = State();
+    for (auto& [key, xft] : s.opened)
+        if (xft) XftFontClose(Dpy(), xft);
+    s.opened.clear();
+    s.dpi.reset();
 }
 
 double PixelSize(const FontSpec& font) { return font.sizePoints * ScreenDpi() / kPointsPerInch; }
@@ -90,16 +101,13 @@ FcPattern* Match(const FontSpec& font) {
 XftFont* Open(const FontSpec& font) {
     if (!DisplayOpen()) return nullptr;
     auto& s = State();
-    if (s.openedOn != Dpy()) {  // a new connection: fonts of the old one are gone with it
-        s.opened.clear();
-        s.openedOn = Dpy();
-    }
     const FontKey key = KeyOf(font);
     if (auto it = s.opened.find(key); it != s.opened.end()) return it->second;
     FcPattern* request = RequestPattern(font);
     FcResult result;
     FcPattern* match = XftFontMatch(Dpy(), ScreenNumber(), request, &result);
     FcPatternDestroy(request);
+    ForgetAtClose(ForgetConnection);
     XftFont* xft = match ? XftFontOpenPattern(Dpy(), match) : nullptr;  // takes the pattern
     if (!xft && match) FcPatternDestroy(match);
     s.opened[key] = xft;
@@ -128,15 +136,12 @@ std::u32string Decode(std::string_view utf8) {
 }  // namespace
 
 double ScreenDpi() {
-    // Kept with the resource text it came from: a new connection may carry other resources.
-    static std::string readFrom;
-    static double dpi = kDefaultDpi;
     if (!DisplayOpen()) return kDefaultDpi;
+    auto& s = State();
+    if (s.dpi) return *s.dpi;
+    // Xlib reads the server's resources once, when the connection opens.
     const char* resources = XResourceManagerString(Dpy());
-    const std::string_view current = resources ? resources : "";
-    if (current == readFrom) return dpi;
-    readFrom = current;
-    dpi = kDefaultDpi;
+    double dpi = kDefaultDpi;
     if (resources) {
         XrmInitialize();
         XrmDatabase db = XrmGetStringDatabase(resources);
@@ -148,6 +153,8 @@ double ScreenDpi() {
         }
         if (db) XrmDestroyDatabase(db);
     }
+    ForgetAtClose(ForgetConnection);
+    s.dpi = dpi;
     return dpi;
 }
 

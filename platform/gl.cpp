@@ -34,20 +34,34 @@ struct GlState {
     std::vector<DeviceContext> dcs;        // by handle index
     std::vector<GLXContext> contexts;      // by handle index; nullptr once deleted
     std::deque<LOGPALETTE> palettes;       // by handle index; a deque keeps entries in place
-    unsigned configsOf = 0;                // the connection the two below were read from
+    bool configsRead = false;              // the two below are read for the open connection
     bool haveGlx = false;
     std::vector<GLXFBConfig> configs;      // the screen's framebuffer configurations, in GLX's order
 };
 
 GlState gs;
 
+// The device contexts, rendering contexts and configurations all belong to the connection: the contexts
+// are destroyed with it, and the next connection reads its own configurations and gets device contexts
+// for its own windows. Palettes are the program's own data and stay.
+void ForgetConnection() {
+    if (glXGetCurrentContext()) glXMakeCurrent(Dpy(), None, nullptr);
+    for (GLXContext context : gs.contexts)
+        if (context) glXDestroyContext(Dpy(), context);
+    gs.dcs.clear();
+    gs.contexts.clear();
+    gs.configsRead = false;
+    gs.haveGlx = false;
+    gs.configs.clear();
+}
+
 // GLX and the configuration list, read once per connection.
 bool LoadConfigs() {
     Display* dpy = Dpy();
     if (!dpy) return false;
-    if (gs.configsOf == ConnectionSerial()) return gs.haveGlx;
-    gs.configsOf = ConnectionSerial();
-    gs.configs.clear();
+    if (gs.configsRead) return gs.haveGlx;
+    ForgetAtClose(ForgetConnection);
+    gs.configsRead = true;
     int errorBase = 0, eventBase = 0;
     gs.haveGlx = glXQueryExtension(dpy, &errorBase, &eventBase);
     if (!gs.haveGlx) return false;
@@ -234,6 +248,7 @@ HDC GetDC(HWND hwnd) {
     if (!IsOwnWindow(hwnd)) return 0;
     for (size_t i = 0; i < gs.dcs.size(); ++i)
         if (gs.dcs[i].hwnd == hwnd) return MakeHandle(kDcTag, static_cast<std::uint32_t>(i));
+    ForgetAtClose(ForgetConnection);
     gs.dcs.push_back(DeviceContext{hwnd});
     return MakeHandle(kDcTag, static_cast<std::uint32_t>(gs.dcs.size() - 1));
 }

@@ -71,6 +71,10 @@ struct WindowState {
 
 WindowState ws;
 
+// The windows go with the connection; the next one may hand out the same IDs for windows of its own.
+// Procedure values stay: they name the program's procedures, not anything on the server.
+void ForgetConnection() { ws.windows.clear(); }
+
 WindowRecord* Find(HWND hwnd) {
     auto it = ws.windows.find(hwnd);
     return it == ws.windows.end() ? nullptr : &it->second;
@@ -436,6 +440,7 @@ HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC pro
     Atom deleteWindow = Atoms().WM_DELETE_WINDOW;
     XSetWMProtocols(dpy, w, &deleteWindow, 1);
     const auto hwnd = static_cast<HWND>(w);
+    ForgetAtClose(ForgetConnection);
     WindowRecord& rec = ws.windows[hwnd];
     rec.parent = xparent;
     rec.topLevel = parent == 0;
