@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/drawing.h"
 #include "platform/fonts.h"
 #include "platform/forms.h"
 #include "platform/messages.h"

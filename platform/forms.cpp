@@ -1,20 +1,14 @@
-// The forms runtime: forms, picture boxes, labels and timers over the X11 core, and the application and
-// screen objects. Every window of the runtime starts with RuntimeWindowProc, which finds the form or
-// picture box behind the window and lets its DefaultProc raise the events.
+// The forms runtime: forms, picture boxes, labels and timers over the X11 core. Every window of the
+// runtime starts with RuntimeWindowProc, which finds the form or picture box behind the window and lets
+// its DefaultProc raise the events.
 #include "platform/forms.h"
 
-#include <unistd.h>
-
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
-#include <filesystem>
 #include <map>
 
-#include "platform/cleanup.h"
 #include "platform/convert.h"
+#include "platform/drawing.h"
 #include "platform/errors.h"
-#include "platform/files.h"
 #include "platform/gl.h"
 #include "platform/messages.h"
 #include "platform/timers.h"
@@ -23,26 +17,13 @@
 #include "platform/display.h"
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #undef None
-constexpr Atom kNoAtom = 0;
 
 namespace platform {
-
-Application App;
-ScreenObject Screen;
-
 namespace {
 
-constexpr float kTwipsPerInch = 1440.0f;
 constexpr int kSunkenBorder = 2;           // pixels of the 3-D border of a picture box
 constexpr std::size_t kMaxPendingSizes = 32;
-
-// The 3-D border's colours: shadow and dark shadow above and left, highlight and light below and right.
-constexpr unsigned long kBorderShadow = 0x808080;
-constexpr unsigned long kBorderDarkShadow = 0x404040;
-constexpr unsigned long kBorderHighlight = 0xFFFFFF;
-constexpr unsigned long kBorderLight = 0xD4D0C8;
 
 // Mouse buttons and shift keys as the events report them.
 constexpr std::int16_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
@@ -52,9 +33,6 @@ struct FormsState {
     std::vector<Form*> loadedForms;
     std::map<HWND, Form*> forms;
     std::map<HWND, PictureBox*> boxes;
-    std::string commandLine;
-    std::string programPath;
-    std::function<void()> endHandler;
 };
 
 FormsState& State() {
@@ -75,50 +53,6 @@ Window Xid(HWND hwnd) { return static_cast<Window>(static_cast<std::uint32_t>(hw
 
 std::int16_t LowWord(LPARAM v) { return static_cast<std::int16_t>(v & 0xFFFF); }
 std::int16_t HighWord(LPARAM v) { return static_cast<std::int16_t>((static_cast<std::uint32_t>(v) >> 16) & 0xFFFF); }
-
-// Shift of a channel mask and the 8-bit value placed in it.
-unsigned long PlaceChannel(unsigned value8, unsigned long mask) {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    int bits = 0;
-    while ((mask >> (shift + bits)) & 1) ++bits;
-    const unsigned long v = bits >= 8 ? static_cast<unsigned long>(value8) << (bits - 8) : value8 >> (8 - bits);
-    return (v << shift) & mask;
-}
-
-unsigned long PixelFor(const Visual* visual, unsigned long rgb) {
-    return PlaceChannel((rgb >> 16) & 0xFF, visual->red_mask) | PlaceChannel((rgb >> 8) & 0xFF, visual->green_mask) |
-           PlaceChannel(rgb & 0xFF, visual->blue_mask);
-}
-
-}  // namespace
-
-unsigned long ScreenPixel(unsigned long rgb) { return PixelFor(DefaultVisual(Dpy(), ScreenNumber()), rgb); }
-
-namespace {
-
-// Fills a rectangle of a window or a pixmap.
-void FillRect(Drawable target, int x, int y, int w, int h, unsigned long rgb) {
-    if (w <= 0 || h <= 0) return;
-    Display* d = Dpy();
-    GC gc = XCreateGC(d, target, 0, nullptr);
-    XSetForeground(d, gc, ScreenPixel(rgb));
-    XFillRectangle(d, target, gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-    XFreeGC(d, gc);
-}
-
-// The sunken border: two lines of shadow above and left, two of light below and right.
-void DrawSunkenBorder(Drawable target, int w, int h) {
-    FillRect(target, 0, 0, w, 1, kBorderShadow);
-    FillRect(target, 0, 0, 1, h, kBorderShadow);
-    FillRect(target, 1, 1, w - 2, 1, kBorderDarkShadow);
-    FillRect(target, 1, 1, 1, h - 2, kBorderDarkShadow);
-    FillRect(target, 0, h - 1, w, 1, kBorderHighlight);
-    FillRect(target, w - 1, 0, 1, h, kBorderHighlight);
-    FillRect(target, 1, h - 2, w - 2, 1, kBorderLight);
-    FillRect(target, w - 2, 1, 1, h - 2, kBorderLight);
-}
 
 }  // namespace
 
@@ -236,7 +170,7 @@ void PictureBox::SetPictureData(std::span<const std::uint8_t> encoded) {
     decoding_.reset();
     encoded_ = encoded;
     picture_.reset();
-    if (pixmap_ != 0 && DisplayOpen()) XFreePixmap(Dpy(), pixmap_);
+    FreePixmap(pixmap_);
     pixmap_ = 0;
     faceWidth_ = faceHeight_ = 0;
     if (hwnd_ == 0) return;
@@ -304,7 +238,7 @@ void PictureBox::CreateWindow() {
 
 void PictureBox::DestroyWindow() {
     if (hwnd_ == 0) return;
-    if (pixmap_ != 0 && DisplayOpen()) XFreePixmap(Dpy(), pixmap_);
+    FreePixmap(pixmap_);
     pixmap_ = 0;
     faceWidth_ = faceHeight_ = 0;
     State().boxes.erase(hwnd_);
@@ -328,16 +262,13 @@ void PictureBox::UpdateFace() {
     const PixelRect r = PixelGeometry();
     if (!HasPicture() || !visible_ || r.width <= 0 || r.height <= 0) return;
     if (r.width == faceWidth_ && r.height == faceHeight_) return;
-    Display* d = Dpy();
-    const auto width = static_cast<unsigned>(r.width), height = static_cast<unsigned>(r.height);
-    const auto depth = static_cast<unsigned>(DefaultDepth(d, ScreenNumber()));
-    const Pixmap face = XCreatePixmap(d, Xid(hwnd_), width, height, depth);
+    const unsigned long face = CreatePixmap(r.width, r.height);
     FillRect(face, 0, 0, r.width, r.height, BackColor);
     const int inset = ClientInset();
     DrawPicture(face, inset, r.width - 2 * inset, r.height - 2 * inset);
     if (BorderStyle == PictureBorder::Fixed3D) DrawSunkenBorder(face, r.width, r.height);
-    XSetWindowBackgroundPixmap(d, Xid(hwnd_), face);
-    XFreePixmap(d, face);  // the window keeps its own reference
+    XSetWindowBackgroundPixmap(Dpy(), Xid(hwnd_), face);
+    FreePixmap(face);  // the window keeps its own reference
     faceWidth_ = r.width;
     faceHeight_ = r.height;
 }
@@ -406,7 +337,6 @@ void PictureBox::PaintContents() {
 // The picture goes to the server once, as a pixmap; drawing copies it to the target's inner top left.
 void PictureBox::DrawPicture(unsigned long target, int inset, int innerWidth, int innerHeight) {
     if (innerWidth <= 0 || innerHeight <= 0) return;
-    Display* d = Dpy();
     if (pixmap_ == 0) {
         const platform::Picture* pic = nullptr;
         try {
@@ -414,34 +344,13 @@ void PictureBox::DrawPicture(unsigned long target, int inset, int innerWidth, in
         } catch (const RuntimeError&) {
             return;  // undecodable bytes show as no picture
         }
-        if (pic->Empty()) return;
-        const int screen = ScreenNumber();
-        Visual* visual = DefaultVisual(d, screen);
-        const int depth = DefaultDepth(d, screen);
-        XImage* image = XCreateImage(d, visual, static_cast<unsigned>(depth), ZPixmap, 0, nullptr,
-                                     static_cast<unsigned>(pic->width), static_cast<unsigned>(pic->height), 32, 0);
-        if (!image) return;
-        image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * pic->height));
-        for (int y = 0; y < pic->height; ++y) {
-            const std::uint8_t* src = &pic->rgb[static_cast<std::size_t>(y) * pic->width * 3];
-            for (int x = 0; x < pic->width; ++x, src += 3) {
-                const unsigned long rgb = (static_cast<unsigned long>(src[0]) << 16) | (src[1] << 8) | src[2];
-                XPutPixel(image, x, y, PixelFor(visual, rgb));
-            }
-        }
-        pixmap_ = XCreatePixmap(d, Xid(hwnd_), static_cast<unsigned>(pic->width), static_cast<unsigned>(pic->height),
-                                static_cast<unsigned>(depth));
-        GC gc = XCreateGC(d, pixmap_, 0, nullptr);
-        XPutImage(d, pixmap_, gc, image, 0, 0, 0, 0, static_cast<unsigned>(pic->width),
-                  static_cast<unsigned>(pic->height));
-        XFreeGC(d, gc);
-        XDestroyImage(image);  // frees the data too
+        pixmap_ = UploadPicture(*pic);
+        if (pixmap_ == 0) return;
+        pixmapWidth_ = pic->width;
+        pixmapHeight_ = pic->height;
     }
-    const platform::Picture& pic = *picture_;
-    GC gc = XCreateGC(d, target, 0, nullptr);
-    XCopyArea(d, pixmap_, target, gc, 0, 0, static_cast<unsigned>(std::min(pic.width, innerWidth)),
-              static_cast<unsigned>(std::min(pic.height, innerHeight)), inset, inset);
-    XFreeGC(d, gc);
+    CopyPixmap(pixmap_, target, std::min(pixmapWidth_, innerWidth), std::min(pixmapHeight_, innerHeight), inset,
+               inset);
 }
 
 // --- Timer ---------------------------------------------------------------------------------------
@@ -596,14 +505,12 @@ void Form::Unload() {
 RECT Form::FrameExtents() const {
     RECT r;
     if (hwnd_ == 0 || BorderStyle == FormBorder::None || !DisplayOpen()) return r;
-    const Atom extents = XInternAtom(Dpy(), "_NET_FRAME_EXTENTS", True);
-    if (extents == kNoAtom) return r;
     ErrorTrap trap;
     Atom type;
     int format;
     unsigned long count, after;
     unsigned char* data = nullptr;
-    if (XGetWindowProperty(Dpy(), Xid(hwnd_), extents, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
+    if (XGetWindowProperty(Dpy(), Xid(hwnd_), Atoms()._NET_FRAME_EXTENTS, 0, 4, False, XA_CARDINAL, &type, &format, &count, &after,
                            &data) == Success &&
         data && format == 32 && count == 4) {
         const long* v = reinterpret_cast<const long*>(data);
@@ -756,65 +663,6 @@ void Form::DrawLabelsOf(Container& container) {
     for (Control* c : controls_) {
         if (auto* label = dynamic_cast<Label*>(c); label && &label->Parent() == &container) label->Draw();
     }
-}
-
-// --- Application and Screen -------------------------------------------------------------------------
-
-void Application::SetTaskVisible(bool visible) {
-    taskVisible_ = visible;
-    for (Form* f : State().loadedForms) SetSkipTaskbar(f->hWnd(), !visible);
-}
-
-namespace {
-std::filesystem::path ProgramFile() {
-    if (!State().programPath.empty()) return State().programPath;
-    std::error_code ec;
-    auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-    return ec ? std::filesystem::path{} : exe;
-}
-}  // namespace
-
-std::string Application::Path() const {
-    std::filesystem::path folder = std::filesystem::absolute(ProgramFile()).parent_path();
-    return HostToWindowsPath(folder.string());
-}
-
-std::string Application::EXEName() const { return ProgramFile().stem().string(); }
-
-float ScreenObject::TwipsPerPixelX() const { return kTwipsPerInch / static_cast<float>(ScreenDpi()); }
-float ScreenObject::TwipsPerPixelY() const { return kTwipsPerInch / static_cast<float>(ScreenDpi()); }
-int ScreenObject::PixelWidth() const { return DisplayOpen() ? DisplayWidth(Dpy(), ScreenNumber()) : 0; }
-int ScreenObject::PixelHeight() const { return DisplayOpen() ? DisplayHeight(Dpy(), ScreenNumber()) : 0; }
-float ScreenObject::Width() const { return static_cast<float>(PixelWidth()) * TwipsPerPixelX(); }
-float ScreenObject::Height() const { return static_cast<float>(PixelHeight()) * TwipsPerPixelY(); }
-
-// --- Process -------------------------------------------------------------------------------------
-
-void SetCommandLine(int argc, char** argv) {
-    std::string text;
-    for (int i = 1; i < argc; ++i) {
-        if (i > 1) text += ' ';
-        text += argv[i];
-    }
-    State().commandLine = std::move(text);
-}
-
-const std::string& Command() { return State().commandLine; }
-
-void SetProgramPath(const std::string& hostPath) { State().programPath = hostPath; }
-
-void SetEndHandler(std::function<void()> handler) { State().endHandler = std::move(handler); }
-
-void End() {
-    if (auto handler = State().endHandler) handler();  // a test's handler leaves by an exception
-    std::fflush(nullptr);
-    RemoveListedNames();
-    _exit(0);
-}
-
-void RunWhileFormsLoaded() {
-    if (State().loadedForms.empty()) return;
-    RunMessageLoop([] { return !State().loadedForms.empty(); });
 }
 
 }  // namespace platform

@@ -1,5 +1,5 @@
-// The forms runtime: forms with picture boxes, labels and timers, their properties and events, and the
-// application and screen objects.
+// The forms runtime: forms with picture boxes, labels and timers, their properties and events. The
+// application and screen objects that go with it come from application.h.
 //
 // A form is a class derived from Form whose controls are members, constructed in creation order with
 // their container. The form's windows are made when it loads; its events are virtual methods, a
@@ -25,6 +25,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/application.h"
 #include "platform/fonts.h"
 #include "platform/pictures.h"
 #include "platform/types.h"
@@ -38,9 +39,6 @@ enum class WindowState { Normal, Maximized };
 
 // System colour for window backgrounds.
 constexpr unsigned long kWindowBackground = 0xFFFFFF;
-
-// The pixel value of an 0xRRGGBB colour on the screen's default visual.
-unsigned long ScreenPixel(unsigned long rgb);
 
 class Form;
 class Control;
@@ -197,6 +195,7 @@ private:
     std::optional<platform::Picture> picture_;
     std::unique_ptr<PictureDecode> decoding_;  // DecodeAhead's, until Picture takes it
     unsigned long pixmap_ = 0;  // server copy of the picture
+    int pixmapWidth_ = 0, pixmapHeight_ = 0;  // its size
     int faceWidth_ = 0, faceHeight_ = 0;  // the size of the face the window shows as its background, 0: none
 };
 
@@ -321,47 +320,5 @@ private:
     std::vector<Control*> controls_;
     std::vector<Timer*> timers_;
 };
-
-// The application object.
-class Application {
-public:
-    std::string Title;
-    // The program file's icon, which windows of the system's own dialogs (the password dialogs) carry.
-    std::optional<platform::Picture> Icon;
-    bool TaskVisible() const { return taskVisible_; }
-    void SetTaskVisible(bool visible);   // false: loaded and later forms skip the task list
-    std::string Path() const;            // folder of the program file, as a Windows path
-    std::string EXEName() const;         // file name of the program without extension
-
-private:
-    bool taskVisible_ = true;
-};
-extern Application App;
-
-// The screen object.
-class ScreenObject {
-public:
-    float Width() const;            // twips
-    float Height() const;           // twips
-    float TwipsPerPixelX() const;   // 1440 / DPI; DPI from Xft.dpi, else 96
-    float TwipsPerPixelY() const;
-    int PixelWidth() const;
-    int PixelHeight() const;
-};
-extern ScreenObject Screen;
-
-// The argument text: argv[1..] joined by single spaces.
-void SetCommandLine(int argc, char** argv);
-const std::string& Command();
-// The program's own file, for App.Path and App.EXEName.
-void SetProgramPath(const std::string& hostPath);
-
-// End: ends the program at once; no unload events run. Tests may replace what it does (the default
-// flushes output and exits with status 0).
-[[noreturn]] void End();
-void SetEndHandler(std::function<void()> handler);
-
-// Runs the message loop for as long as any form is loaded.
-void RunWhileFormsLoaded();
 
 }  // namespace platform
