@@ -1,14 +1,10 @@
 // Message boxes: a small top-level window with the prompt, an OK button and, for the critical style, a
-// red disc with a white cross. The secret dialog: masked fields with OK and Cancel. Each runs its own
-// nested message loop, so timers and other windows are served while it waits.
+// red disc with a white cross. The secret dialog: masked fields with OK and Cancel. Both are modal
+// windows of one kind (RunModal): each runs its own nested message loop, so timers and other windows
+// are served while it waits.
 #include "platform/dialogs.h"
 
-#include <string.h>
-#include <sys/mman.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <new>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,17 +23,12 @@ namespace platform {
 namespace {
 
 constexpr int kMargin = 12;
-constexpr int kIconSize = 32;
-constexpr int kIconStroke = 4;
-constexpr int kMaxTextWidth = 420;
-constexpr int kMinTextWidth = 60;
 constexpr int kButtonWidth = 75;
 constexpr int kButtonHeight = 23;
+constexpr int kMaxTextWidth = 420;
 
 constexpr unsigned long kFaceColour = 0xD4D0C8;
 constexpr unsigned long kTextColour = 0x000000;
-constexpr unsigned long kIconRed = 0xE02020;
-constexpr unsigned long kIconWhite = 0xFFFFFF;
 constexpr unsigned long kHighlight = 0xFFFFFF;
 constexpr unsigned long kShadow = 0x808080;
 constexpr unsigned long kDarkShadow = 0x000000;
@@ -47,24 +38,91 @@ const FontSpec& BoxFont() {
     return font;
 }
 
-struct Box {
-    HWND hwnd = 0;
-    bool critical = false;
-    std::string prompt;
-    std::vector<std::string> lines;
-    int lineHeight = 0;
-    int textX = 0, textY = 0;
-    int iconX = 0, iconY = 0;
-    int buttonX = 0, buttonY = 0;
-    bool closed = false;
-};
+Window Xid(HWND hwnd) { return static_cast<Window>(static_cast<std::uint32_t>(hwnd)); }
 
-std::vector<Box*>& OpenBoxes() {
-    static std::vector<Box*> boxes;
-    return boxes;
+bool Inside(int x, int y, int left, int top, int width, int height) {
+    return x >= left && x < left + width && y >= top && y < top + height;
 }
 
-Window Xid(HWND hwnd) { return static_cast<Window>(static_cast<std::uint32_t>(hwnd)); }
+// A modal window that is showing: a message box or a secret dialog.
+struct Modal {
+    HWND hwnd = 0;
+    virtual ~Modal() = default;
+};
+
+// The modal windows that show now, oldest first.
+std::vector<Modal*>& OpenModals() {
+    static std::vector<Modal*> open;
+    return open;
+}
+
+// The dialog of the given kind behind a window, nullptr when none.
+template <class Dialog>
+Dialog* FindOpen(HWND hwnd) {
+    for (Modal* m : OpenModals())
+        if (m->hwnd == hwnd) return dynamic_cast<Dialog*>(m);
+    return nullptr;
+}
+
+// The newest dialog of the given kind that shows, nullptr when none.
+template <class Dialog>
+const Dialog* Newest() {
+    const auto& open = OpenModals();
+    for (auto it = open.rbegin(); it != open.rend(); ++it)
+        if (auto* d = dynamic_cast<const Dialog*>(*it)) return d;
+    return nullptr;
+}
+
+struct ModalLook {
+    std::string_view caption;
+    bool appIcon = false;  // carries App.Icon, as the system's own dialogs do
+    Window owner = 0;      // the window it stays above (WM_TRANSIENT_FOR), 0: none
+};
+
+// The one life of a modal window: made at (x, y), decorated, shown with the focus, served by a nested
+// message loop while `waiting` holds, then destroyed. Meanwhile the dialog is on the open list, where
+// its window procedure finds it. False when no window could be made.
+bool RunModal(Modal& modal, int x, int y, int width, int height, WNDPROC proc, const ModalLook& look,
+              const std::function<bool()>& waiting) {
+    OpenModals().push_back(&modal);
+    modal.hwnd = CreateWindowX(0, x, y, width, height, proc, kFaceColour);
+    if (modal.hwnd == 0) {
+        std::erase(OpenModals(), &modal);
+        return false;
+    }
+    SetWindowCaption(modal.hwnd, look.caption);
+    SetWindowBorder(modal.hwnd, Border::FixedSingle, false);
+    if (const auto& icon = App.Icon; look.appIcon && icon && !icon->Empty())
+        SetWindowIcon(modal.hwnd, icon->width, icon->height, icon->rgb.data());
+    if (look.owner != 0) {
+        ErrorTrap trap;  // the owner may be gone by now
+        XSetTransientForHint(Dpy(), Xid(modal.hwnd), look.owner);
+    }
+    ShowWindow(modal.hwnd, true);
+    ActivateOnMap(modal.hwnd);
+
+    RunMessageLoop(waiting);
+
+    std::erase(OpenModals(), &modal);
+    DestroyWindow(modal.hwnd);
+    XFlush(Dpy());
+    return true;
+}
+
+// A push button with its caption in the middle; the default one has a black frame around it.
+void PaintButton(HWND hwnd, int x, int y, std::string_view caption, bool isDefault) {
+    const Window target = Xid(hwnd);
+    int w = kButtonWidth, h = kButtonHeight;
+    if (isDefault) {
+        FillRect(target, x, y, w, h, kDarkShadow);
+        ++x, ++y, w -= 2, h -= 2;
+    }
+    FillRect(target, x, y, w, h, kHighlight);
+    FillRect(target, x + 1, y + 1, w - 1, h - 1, kShadow);
+    FillRect(target, x + 1, y + 1, w - 2, h - 2, kFaceColour);
+    const TextExtent e = MeasureText(BoxFont(), caption);
+    DrawText(hwnd, BoxFont(), x + (w - e.width) / 2, y + (h - e.height) / 2, kTextColour, caption);
+}
 
 // Breaks the text into lines: at line breaks it holds, and between words where a line would grow
 // wider than maxWidth. A single word wider than that stays whole on its own line.
@@ -97,41 +155,38 @@ std::vector<std::string> WrapText(std::string_view text, int maxWidth = kMaxText
     return lines;
 }
 
-void Fill(GC gc, HWND hwnd, int x, int y, int w, int h, unsigned long rgb) {
-    XSetForeground(Dpy(), gc, ScreenPixel(rgb));
-    XFillRectangle(Dpy(), Xid(hwnd), gc, x, y, static_cast<unsigned>(w), static_cast<unsigned>(h));
-}
+// --- the message box -----------------------------------------------------------------------------------
 
-void PaintCriticalIcon(GC gc, const Box& box) {
-    Display* d = Dpy();
-    XSetForeground(d, gc, ScreenPixel(kIconRed));
-    XFillArc(d, Xid(box.hwnd), gc, box.iconX, box.iconY, kIconSize, kIconSize, 0, 360 * 64);
-    XSetForeground(d, gc, ScreenPixel(kIconWhite));
-    XSetLineAttributes(d, gc, kIconStroke, LineSolid, CapRound, JoinRound);
+constexpr int kIconSize = 32;
+constexpr int kIconStroke = 4;
+constexpr int kMinTextWidth = 60;
+constexpr unsigned long kIconRed = 0xE02020;
+constexpr unsigned long kIconWhite = 0xFFFFFF;
+
+struct Box : Modal {
+    bool critical = false;
+    std::string prompt;
+    std::vector<std::string> lines;
+    int lineHeight = 0;
+    int textX = 0, textY = 0;
+    int iconX = 0, iconY = 0;
+    int buttonX = 0, buttonY = 0;
+    bool closed = false;
+};
+
+void PaintCriticalIcon(const Box& box) {
+    const Window target = Xid(box.hwnd);
+    FillDisc(target, box.iconX, box.iconY, kIconSize, kIconRed);
     const int lo = kIconSize * 3 / 10, hi = kIconSize - lo;
-    XDrawLine(d, Xid(box.hwnd), gc, box.iconX + lo, box.iconY + lo, box.iconX + hi, box.iconY + hi);
-    XDrawLine(d, Xid(box.hwnd), gc, box.iconX + hi, box.iconY + lo, box.iconX + lo, box.iconY + hi);
-    XSetLineAttributes(d, gc, 1, LineSolid, CapButt, JoinMiter);
-}
-
-// The default push button: a black frame around a raised face with the caption in the middle.
-void PaintButton(GC gc, const Box& box) {
-    const int x = box.buttonX, y = box.buttonY, w = kButtonWidth, h = kButtonHeight;
-    Fill(gc, box.hwnd, x, y, w, h, kDarkShadow);
-    Fill(gc, box.hwnd, x + 1, y + 1, w - 2, h - 2, kHighlight);
-    Fill(gc, box.hwnd, x + 2, y + 2, w - 3, h - 3, kShadow);
-    Fill(gc, box.hwnd, x + 2, y + 2, w - 4, h - 4, kFaceColour);
-    const TextExtent e = MeasureText(BoxFont(), "OK");
-    DrawText(box.hwnd, BoxFont(), x + (w - e.width) / 2, y + (h - e.height) / 2, kTextColour, "OK");
+    DrawLine(target, box.iconX + lo, box.iconY + lo, box.iconX + hi, box.iconY + hi, kIconStroke, kIconWhite);
+    DrawLine(target, box.iconX + hi, box.iconY + lo, box.iconX + lo, box.iconY + hi, kIconStroke, kIconWhite);
 }
 
 void Paint(const Box& box) {
     Display* d = Dpy();
     XClearWindow(d, Xid(box.hwnd));
-    GC gc = XCreateGC(d, Xid(box.hwnd), 0, nullptr);
-    if (box.critical) PaintCriticalIcon(gc, box);
-    PaintButton(gc, box);
-    XFreeGC(d, gc);
+    if (box.critical) PaintCriticalIcon(box);
+    PaintButton(box.hwnd, box.buttonX, box.buttonY, "OK", true);
     for (size_t i = 0; i < box.lines.size(); ++i) {
         DrawText(box.hwnd, BoxFont(), box.textX, box.textY + static_cast<int>(i) * box.lineHeight, kTextColour,
                  box.lines[i]);
@@ -139,29 +194,24 @@ void Paint(const Box& box) {
     XFlush(d);
 }
 
-bool InButton(const Box& box, LPARAM lParam) {
-    const int x = static_cast<std::int16_t>(LOWORD(lParam)), y = static_cast<std::int16_t>(HIWORD(lParam));
-    return x >= box.buttonX && x < box.buttonX + kButtonWidth && y >= box.buttonY && y < box.buttonY + kButtonHeight;
-}
-
 LRESULT BoxProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto& boxes = OpenBoxes();
-    auto it = std::find_if(boxes.begin(), boxes.end(), [&](Box* b) { return b->hwnd == hwnd; });
-    if (it == boxes.end()) return 0;
-    Box& box = **it;
+    Box* box = FindOpen<Box>(hwnd);
+    if (!box) return 0;
     switch (msg) {
     case WM_PAINT:
-        Paint(box);
+        Paint(*box);
         break;
     case WM_KEYDOWN:
-        if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_SPACE) box.closed = true;
+        if (wParam == VK_RETURN || wParam == VK_ESCAPE || wParam == VK_SPACE) box->closed = true;
         break;
-    case WM_LBUTTONUP:
-        if (InButton(box, lParam)) box.closed = true;
+    case WM_LBUTTONUP: {
+        const int x = static_cast<std::int16_t>(LOWORD(lParam)), y = static_cast<std::int16_t>(HIWORD(lParam));
+        if (Inside(x, y, box->buttonX, box->buttonY, kButtonWidth, kButtonHeight)) box->closed = true;
         break;
+    }
     case WM_CLOSE:
     case WM_DESTROY:  // destroyed by another client
-        box.closed = true;
+        box->closed = true;
         break;
     default:
         break;
@@ -195,116 +245,23 @@ int MsgBox(std::string_view prompt, int buttons, std::string_view title) {
 
     const int x = (Screen.PixelWidth() - width) / 2;
     const int y = (Screen.PixelHeight() - height) / 2;
-    OpenBoxes().push_back(&box);
-    box.hwnd = CreateWindowX(0, x, y, width, height, &BoxProc, kFaceColour);
-    if (box.hwnd == 0) {
-        std::erase(OpenBoxes(), &box);
-        return vbOK;
-    }
-    SetWindowCaption(box.hwnd, title.empty() ? std::string_view(App.Title) : title);
-    SetWindowBorder(box.hwnd, Border::FixedSingle, false);
-    ShowWindow(box.hwnd, true);
-    ActivateOnMap(box.hwnd);
-
-    RunMessageLoop([&box] { return !box.closed; });
-
-    std::erase(OpenBoxes(), &box);
-    DestroyWindow(box.hwnd);
+    ModalLook look;
+    look.caption = title.empty() ? std::string_view(App.Title) : title;
+    RunModal(box, x, y, width, height, &BoxProc, look, [&box] { return !box.closed; });
     return vbOK;
 }
 
 long CurrentMessageBoxWindow() {
-    const auto& boxes = OpenBoxes();
-    return boxes.empty() ? 0 : static_cast<long>(static_cast<std::uint32_t>(boxes.back()->hwnd));
+    const Box* box = Newest<Box>();
+    return box ? static_cast<long>(static_cast<std::uint32_t>(box->hwnd)) : 0;
 }
 
 std::string CurrentMessageBoxPrompt() {
-    const auto& boxes = OpenBoxes();
-    return boxes.empty() ? std::string() : boxes.back()->prompt;
+    const Box* box = Newest<Box>();
+    return box ? box->prompt : std::string();
 }
-
-}  // namespace platform
 
 // --- the secret dialog -------------------------------------------------------------------------------
-
-namespace platform {
-
-namespace {
-
-std::size_t SecretPageSize() { return static_cast<std::size_t>(sysconf(_SC_PAGESIZE)); }
-
-}  // namespace
-
-SecretText::SecretText() {
-    const std::size_t page = SecretPageSize();
-    static_assert(kCapacity + 1 <= 4096, "the text fits in the smallest page");
-    void* bytes = mmap(nullptr, page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (bytes == MAP_FAILED) throw std::bad_alloc();
-    madvise(bytes, page, MADV_DONTDUMP);
-    mlock(bytes, page);  // refused beyond the user's limit of locked memory: then it may be swapped
-    bytes_ = static_cast<char*>(bytes);  // a fresh mapping is all zeros: the empty text
-}
-
-SecretText::~SecretText() {
-    Wipe();
-    munlock(bytes_, SecretPageSize());
-    munmap(bytes_, SecretPageSize());
-}
-
-bool SecretText::Append(char32_t ch) {
-    char utf8[4];
-    std::size_t n = 0;
-    if (ch < 0x80) {
-        utf8[n++] = static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        utf8[n++] = static_cast<char>(0xC0 | (ch >> 6));
-        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        utf8[n++] = static_cast<char>(0xE0 | (ch >> 12));
-        utf8[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        utf8[n++] = static_cast<char>(0xF0 | (ch >> 18));
-        utf8[n++] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        utf8[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-    }
-    const bool fits = size_ + n <= kCapacity;
-    if (fits) {
-        std::copy(utf8, utf8 + n, bytes_ + size_);
-        size_ += n;
-        bytes_[size_] = '\0';
-    }
-    explicit_bzero(utf8, sizeof utf8);
-    return fits;
-}
-
-void SecretText::RemoveLast() {
-    while (size_ > 0) {
-        const auto byte = static_cast<unsigned char>(bytes_[--size_]);
-        bytes_[size_] = '\0';
-        if ((byte & 0xC0) != 0x80) break;  // the first byte of the character
-    }
-}
-
-void SecretText::Wipe() {
-    explicit_bzero(bytes_, kCapacity + 1);
-    size_ = 0;
-}
-
-std::size_t SecretText::Characters() const {
-    std::size_t count = 0;
-    for (std::size_t i = 0; i < size_; ++i)
-        if ((static_cast<unsigned char>(bytes_[i]) & 0xC0) != 0x80) ++count;
-    return count;
-}
-
-bool SecretText::SameAs(const SecretText& other) const {
-    unsigned char difference = size_ == other.size_ ? 0 : 1;
-    for (std::size_t i = 0; i <= kCapacity; ++i)
-        difference |= static_cast<unsigned char>(bytes_[i] ^ other.bytes_[i]);
-    return difference == 0;
-}
 
 namespace {
 
@@ -324,8 +281,7 @@ constexpr const char* kMark = "*";
 constexpr unsigned long kFieldColour = 0xFFFFFF;
 constexpr int kNoteLines = 2;       // the room a refusal's line may wrap into
 
-struct SecretDialog {
-    HWND hwnd = 0;
+struct SecretDialog : Modal {
     std::string prompt;
     std::span<const SecretField> fields;
     const SecretCheck* check = nullptr;
@@ -339,38 +295,16 @@ struct SecretDialog {
     enum class Outcome { Waiting, Ok, Cancel } outcome = Outcome::Waiting;
 };
 
-std::vector<SecretDialog*>& OpenDialogs() {
-    static std::vector<SecretDialog*> dialogs;
-    return dialogs;
-}
-
 int FieldY(const SecretDialog& d, std::size_t i) { return d.firstRowY + static_cast<int>(i) * kRowHeight; }
 
-bool Inside(int x, int y, int left, int top, int width, int height) {
-    return x >= left && x < left + width && y >= top && y < top + height;
-}
-
-// A push button; the default one has a black frame around it.
-void PaintPushButton(GC gc, HWND hwnd, int x, int y, std::string_view caption, bool isDefault) {
-    int w = kButtonWidth, h = kButtonHeight;
-    if (isDefault) {
-        Fill(gc, hwnd, x, y, w, h, kDarkShadow);
-        ++x, ++y, w -= 2, h -= 2;
-    }
-    Fill(gc, hwnd, x, y, w, h, kHighlight);
-    Fill(gc, hwnd, x + 1, y + 1, w - 1, h - 1, kShadow);
-    Fill(gc, hwnd, x + 1, y + 1, w - 2, h - 2, kFaceColour);
-    const TextExtent e = MeasureText(BoxFont(), caption);
-    DrawText(hwnd, BoxFont(), x + (w - e.width) / 2, y + (h - e.height) / 2, kTextColour, caption);
-}
-
 // A sunken white field with one mark for each character typed, and the caret in the focused one.
-void PaintField(GC gc, const SecretDialog& d, std::size_t i) {
+void PaintField(const SecretDialog& d, std::size_t i) {
+    const Window target = Xid(d.hwnd);
     const int x = d.fieldX, y = FieldY(d, i);
-    Fill(gc, d.hwnd, x, y, kFieldWidth, kFieldHeight, kShadow);
-    Fill(gc, d.hwnd, x + 1, y + 1, kFieldWidth - 1, kFieldHeight - 1, kHighlight);
-    Fill(gc, d.hwnd, x + 1, y + 1, kFieldWidth - 2, kFieldHeight - 2, kDarkShadow);
-    Fill(gc, d.hwnd, x + 2, y + 2, kFieldWidth - 3, kFieldHeight - 3, kFieldColour);
+    FillRect(target, x, y, kFieldWidth, kFieldHeight, kShadow);
+    FillRect(target, x + 1, y + 1, kFieldWidth - 1, kFieldHeight - 1, kHighlight);
+    FillRect(target, x + 1, y + 1, kFieldWidth - 2, kFieldHeight - 2, kDarkShadow);
+    FillRect(target, x + 2, y + 2, kFieldWidth - 3, kFieldHeight - 3, kFieldColour);
     std::string marks;
     const std::size_t count = d.fields[i].text->Characters();
     for (std::size_t k = 0; k < count; ++k) marks += kMark;
@@ -379,18 +313,16 @@ void PaintField(GC gc, const SecretDialog& d, std::size_t i) {
     if (!marks.empty()) DrawText(d.hwnd, BoxFont(), x + kFieldInset, textY, kTextColour, marks);
     if (i == d.focus) {
         const int caretX = std::min(x + kFieldInset + (marks.empty() ? 0 : e.width), x + kFieldWidth - kFieldInset);
-        Fill(gc, d.hwnd, caretX, y + kCaretInset, 1, kFieldHeight - 2 * kCaretInset, kTextColour);
+        FillRect(target, caretX, y + kCaretInset, 1, kFieldHeight - 2 * kCaretInset, kTextColour);
     }
 }
 
 void PaintDialog(const SecretDialog& d) {
     Display* dpy = Dpy();
     XClearWindow(dpy, Xid(d.hwnd));
-    GC gc = XCreateGC(dpy, Xid(d.hwnd), 0, nullptr);
-    for (std::size_t i = 0; i < d.fields.size(); ++i) PaintField(gc, d, i);
-    PaintPushButton(gc, d.hwnd, d.okX, d.buttonY, "OK", true);
-    PaintPushButton(gc, d.hwnd, d.cancelX, d.buttonY, "Cancel", false);
-    XFreeGC(dpy, gc);
+    for (std::size_t i = 0; i < d.fields.size(); ++i) PaintField(d, i);
+    PaintButton(d.hwnd, d.okX, d.buttonY, "OK", true);
+    PaintButton(d.hwnd, d.cancelX, d.buttonY, "Cancel", false);
     if (!d.prompt.empty()) DrawText(d.hwnd, BoxFont(), kMargin, d.promptY, kTextColour, d.prompt);
     for (std::size_t i = 0; i < d.fields.size(); ++i)
         DrawText(d.hwnd, BoxFont(), d.labelX, FieldY(d, i) + (kFieldHeight - d.lineHeight) / 2, kTextColour,
@@ -465,10 +397,9 @@ void OnClick(SecretDialog& d, UINT msg, LPARAM lParam) {
 }
 
 LRESULT SecretDialogProc(HWND hwnd, UINT msg, WPARAM wParam, LPARAM lParam) {
-    auto& dialogs = OpenDialogs();
-    auto it = std::find_if(dialogs.begin(), dialogs.end(), [&](SecretDialog* d) { return d->hwnd == hwnd; });
-    if (it == dialogs.end()) return 0;
-    SecretDialog& d = **it;
+    SecretDialog* dialog = FindOpen<SecretDialog>(hwnd);
+    if (!dialog) return 0;
+    SecretDialog& d = *dialog;
     switch (msg) {
     case WM_PAINT: PaintDialog(d); break;
     case WM_KEYDOWN: OnKey(d, wParam); break;
@@ -541,39 +472,24 @@ bool AskSecrets(std::string_view title, std::string_view prompt, std::span<const
     const int x = std::max(0, (area.left + area.right - width) / 2);
     const int y = std::max(0, (area.top + area.bottom - height) / 2);
 
-    OpenDialogs().push_back(&d);
-    d.hwnd = CreateWindowX(0, x, y, width, height, &SecretDialogProc, kFaceColour);
-    if (d.hwnd == 0) {
-        std::erase(OpenDialogs(), &d);
+    ModalLook look;
+    look.caption = title;
+    look.appIcon = true;
+    look.owner = place.window;
+    if (!RunModal(d, x, y, width, height, &SecretDialogProc, look,
+                  [&d] { return d.outcome == SecretDialog::Outcome::Waiting; }))
         return false;
-    }
-    SetWindowCaption(d.hwnd, title);
-    SetWindowBorder(d.hwnd, Border::FixedSingle, false);
-    if (const auto& icon = App.Icon; icon && !icon->Empty())
-        SetWindowIcon(d.hwnd, icon->width, icon->height, icon->rgb.data());
-    if (place.window != 0) {
-        ErrorTrap trap;  // the owner may be gone by now
-        XSetTransientForHint(Dpy(), Xid(d.hwnd), place.window);
-    }
-    ShowWindow(d.hwnd, true);
-    ActivateOnMap(d.hwnd);
-
-    RunMessageLoop([&d] { return d.outcome == SecretDialog::Outcome::Waiting; });
-
-    std::erase(OpenDialogs(), &d);
-    DestroyWindow(d.hwnd);
-    XFlush(Dpy());
     return d.outcome == SecretDialog::Outcome::Ok;
 }
 
 long CurrentSecretDialogWindow() {
-    const auto& dialogs = OpenDialogs();
-    return dialogs.empty() ? 0 : static_cast<long>(static_cast<std::uint32_t>(dialogs.back()->hwnd));
+    const SecretDialog* d = Newest<SecretDialog>();
+    return d ? static_cast<long>(static_cast<std::uint32_t>(d->hwnd)) : 0;
 }
 
 std::string CurrentSecretDialogNote() {
-    const auto& dialogs = OpenDialogs();
-    return dialogs.empty() ? std::string() : dialogs.back()->note;
+    const SecretDialog* d = Newest<SecretDialog>();
+    return d ? d->note : std::string();
 }
 
 }  // namespace platform

@@ -17,6 +17,7 @@
 
 #include "platform/dialogs.h"
 #include "platform/files.h"
+#include "platform/secret_text.h"
 #include "platform/windows.h"
 
 namespace platform {
