@@ -1,6 +1,6 @@
 // The connection to the X server: opened once, with its atoms and the X error trap.
 #pragma once
-#include <X11/Xlib.h>
+#include "platform/xlib.h"
 
 namespace platform {
 

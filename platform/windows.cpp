@@ -1,7 +1,5 @@
 #include "platform/windows.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <unistd.h>
 
 #include <algorithm>

@@ -8,12 +8,8 @@
 
 namespace platform {
 
-// How a top-level window is decorated. X11's None macro would swallow the enumerator, so it is set
-// aside here; where X headers come first, write Border{} for Border::None.
-#pragma push_macro("None")
-#undef None
+// How a top-level window is decorated.
 enum class Border { None, FixedSingle };
-#pragma pop_macro("None")
 
 // What the server paints where a window has drawn nothing yet: an 0xRRGGBB colour, or kNoBackground
 // for a window whose whole area its owner draws (the server then leaves what was there).

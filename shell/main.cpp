@@ -7,11 +7,10 @@
 
 #include "assets/assets.h"
 #include "platform/cleanup.h"
+#include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "shell/EkranKoruYordam.h"
-// Last: Xlib's macros (None among them) would clash with the names of the headers above.
-#include "platform/display.h"
 
 namespace {
 
