@@ -7,8 +7,10 @@
 #include <optional>
 #include <utility>
 
+#include "platform/colour.h"
 #include "platform/cursor.h"
 #include "platform/display.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -88,30 +90,17 @@ WNDPROC ProcFromValue(LONG value) {
 
 std::string Latin1ToUtf8(const unsigned char* text, unsigned long count) {
     std::string out;
-    for (unsigned long i = 0; i < count; ++i) {
-        unsigned char c = text[i];
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
+    for (unsigned long i = 0; i < count; ++i) AppendUtf8(out, text[i]);  // Latin-1 is U+0000..U+00FF
     return out;
 }
 
 // The text as Latin-1 when every character fits, else nothing.
 std::optional<std::string> Utf8ToLatin1(std::string_view utf8) {
+    constexpr char32_t kLastLatin1 = 0xFF;
     std::string out;
-    for (size_t i = 0; i < utf8.size(); ++i) {
-        auto c = static_cast<unsigned char>(utf8[i]);
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else if ((c == 0xC2 || c == 0xC3) && i + 1 < utf8.size()) {
-            out += static_cast<char>(((c & 0x03) << 6) | (static_cast<unsigned char>(utf8[++i]) & 0x3F));
-        } else {
-            return std::nullopt;
-        }
+    for (const char32_t cp : DecodeUtf8(utf8)) {
+        if (cp > kLastLatin1) return std::nullopt;
+        out += static_cast<char>(cp);
     }
     return out;
 }
@@ -361,11 +350,8 @@ void TryFocusOnMap(HWND hwnd, WindowRecord& rec) {
 
 // The screen's pixel value for an 0xRRGGBB colour.
 unsigned long ColourPixel(unsigned long rgb) {
-    constexpr unsigned short kByteToShort = 257;  // 0xFF -> 0xFFFF
     XColor colour{};
-    colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * kByteToShort);
-    colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * kByteToShort);
-    colour.blue = static_cast<unsigned short>((rgb & 0xFF) * kByteToShort);
+    SetChannels(colour, rgb);
     colour.flags = DoRed | DoGreen | DoBlue;
     XAllocColor(Dpy(), DefaultColormap(Dpy(), ScreenNumber()), &colour);
     return colour.pixel;
