@@ -6,11 +6,10 @@
 #include <filesystem>
 #include <thread>
 
+#include "platform/display.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 #include "viewer/Form1.h"
-// Last: Xlib's macros would clash with the names above.
-#include "platform/display.h"
 
 namespace bench {
 namespace {

@@ -13,13 +13,12 @@
 
 #include "assets/assets.h"
 #include "bench/bench_window.h"
+#include "platform/display.h"
 #include "platform/forms.h"
 #include "platform/gl.h"
 #include "platform/messages.h"
 #include "platform/pictures.h"
 #include "viewer/Form1.h"
-// Last: Xlib's macros would clash with the names above.
-#include "platform/display.h"
 
 namespace {
 

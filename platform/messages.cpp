@@ -1,6 +1,5 @@
 #include "platform/messages.h"
 
-#include <X11/keysym.h>
 #include <poll.h>
 #include <string.h>
 

@@ -1,11 +1,16 @@
-// Xlib for the layer's own files. Xlib defines common words as macros (None, Bool, Status, True, False),
-// which would rewrite any later name of that spelling: an enumerator None, gtest's Bool(). Here they
-// become a type and constants of the same meaning, so this header and others may come in any order. The
-// other X headers that a file needs come after it; they keep working, as they see the same names.
+// The X headers of the layer, in one place. Xlib defines common words as macros (None, Bool, Status,
+// True, False), which would rewrite any later name of that spelling: an enumerator None, gtest's Bool().
+// Here they become a type and constants of the same meaning, so that this header and the layer's other
+// headers can come in any order. An X header not listed here goes after this one: read before it, it
+// would bring the macros to the headers in between.
 #pragma once
+#include <GL/glx.h>
+#include <X11/XKBlib.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
+#include <X11/Xresource.h>
 #include <X11/Xutil.h>
+#include <X11/keysym.h>
 
 #undef Bool
 #undef Status
@@ -17,4 +22,4 @@ typedef int Bool;
 typedef int Status;
 inline constexpr Bool True = 1;
 inline constexpr Bool False = 0;
-inline constexpr XID None = 0;  // no resource: no window, atom, cursor, pixmap
+inline constexpr XID None = 0;  // no resource: no window, atom, cursor or pixmap

@@ -15,10 +15,8 @@
 #include <string>
 #include <vector>
 
-#include "viewer/Texture.h"
-// Last: Xlib's macros clash with names in the headers above.
 #include "support/xserver.h"
-#include <X11/Xlib.h>
+#include "viewer/Texture.h"
 
 namespace {
 

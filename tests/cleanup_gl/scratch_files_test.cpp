@@ -12,11 +12,10 @@
 #include <map>
 #include <string>
 
+#include "base/prefix_fixture.h"
 #include "platform/files.h"
 #include "support/viewer/viewer_fixture.h"
 #include "viewer/Texture.h"
-// Last: Xlib's macros clash with names in the headers above.
-#include "base/prefix_fixture.h"
 
 namespace {
 

@@ -2,12 +2,9 @@
 // blank white box where the notice is or was, though painting waits while input keeps coming.
 #include "desktop_gl/desktop.h"
 
+
 #include <atomic>
 #include <thread>
-
-// After gtest: Xlib's macros (None, Bool) clash with its names.
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace desktoptest {
 namespace {

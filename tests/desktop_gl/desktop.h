@@ -3,14 +3,11 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "platform/xlib.h"
 #include "support/screenshot.h"
 #include "support/xserver.h"
 

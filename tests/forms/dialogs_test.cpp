@@ -4,9 +4,6 @@
 
 #include "forms/fixture.h"
 #include "platform/timers.h"
-// X headers after the runtime's (see fixture.h).
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 namespace formstest {
 namespace {

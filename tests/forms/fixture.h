@@ -10,18 +10,13 @@
 #include <vector>
 
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/fonts.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
 #include "support/xserver.h"
-// Xlib last: its None macro clashes with the runtime's enums.
-#include "platform/display.h"
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#undef None
 
 namespace formstest {
 

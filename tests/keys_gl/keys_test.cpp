@@ -8,17 +8,12 @@
 
 #include "keys_support.h"
 #include "platform/cursor.h"
+#include "platform/display.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
-#include "viewer/GLinicializace.h"
-// Last: Xlib's macros clash with names in the headers above.
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-
-#include "platform/display.h"
 #include "support/xserver.h"
+#include "viewer/GLinicializace.h"
 
 namespace {
 

@@ -3,16 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "platform/cursor.h"
+#include "platform/display.h"
 #include "platform/forms.h"
+#include "pointer.h"
 #include "support/viewer/viewer_fixture.h"
+#include "support/xserver.h"
 #include "viewer/Fare.h"
 #include "viewer/FareGosterGizle.h"
 #include "viewer/FareOgren.h"
-#include "pointer.h"
-// Last: Xlib's macros.
-#include <X11/extensions/XTest.h>
-#include "platform/display.h"
-#include "support/xserver.h"
 
 namespace {
 

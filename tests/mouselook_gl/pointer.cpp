@@ -1,8 +1,7 @@
 #include "pointer.h"
 
+
 #include "support/xserver.h"
-// Last: Xlib's macros.
-#include <X11/extensions/XTest.h>
 
 namespace mouselooktest {
 

@@ -4,12 +4,11 @@
 #include <filesystem>
 #include <string>
 
+#include "base/prefix_fixture.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "viewer/Form1.h"
-// Last: it brings Xlib along.
-#include "base/prefix_fixture.h"
 
 namespace passwordtest {
 namespace {

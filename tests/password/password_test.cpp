@@ -17,7 +17,10 @@
 #include <string>
 #include <vector>
 
+#include "base/prefix_fixture.h"
+#include "password/typist.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
@@ -25,13 +28,9 @@
 #include "platform/timers.h"
 #include "platform/windows.h"
 #include "shell/EkranKoruYordam.h"
-#include "viewer/Form1.h"
-// Last: Xlib's macros (None among them) clash with names in the headers above.
-#include "base/prefix_fixture.h"
-#include "password/typist.h"
 #include "support/forked.h"
 #include "support/xserver.h"
-#include "platform/display.h"
+#include "viewer/Form1.h"
 
 namespace passwordtest {
 namespace {

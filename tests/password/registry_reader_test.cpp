@@ -4,11 +4,10 @@
 
 #include <string>
 
+#include "base/prefix_fixture.h"
 #include "platform/files.h"
 #include "platform/registry.h"
 #include "shell/EkranKoruYordam.h"
-// Last: it brings Xlib along.
-#include "base/prefix_fixture.h"
 
 namespace passwordtest {
 namespace {

@@ -1,8 +1,5 @@
 #include "password/typist.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
 
 #include <chrono>
 

@@ -7,9 +7,8 @@
 #include <thread>
 #include <vector>
 
+#include "platform/xlib.h"
 #include "support/xserver.h"
-#include <X11/Xlib.h>
-#include <X11/keysym.h>
 
 namespace passwordtest {
 

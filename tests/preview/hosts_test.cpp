@@ -7,8 +7,6 @@
 #include <vector>
 
 #include "support/xserver.h"
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
 
 using namespace std::chrono_literals;
 using testsupport::Child;

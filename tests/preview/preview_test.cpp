@@ -9,18 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/forms.h"
 #include "platform/windows.h"
 #include "shell/EkranKoruYordam.h"
 #include "shell/FrmOnizleme.h"
-// Last: Xlib's macros (None among them) clash with names in the headers above.
 #include "support/forked.h"
 #include "support/screenshot.h"
 #include "support/xserver.h"
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include "platform/display.h"
 
 using namespace std::chrono_literals;
 using testsupport::Child;

@@ -9,10 +9,8 @@
 #include <utility>
 #include <vector>
 
+#include "platform/xlib.h"
 #include "support/viewer/viewer_fixture.h"
-
-// Last: Xlib's macros (None, Bool, ...) would clash with the names of the headers above.
-#include <GL/glx.h>
 
 namespace {
 

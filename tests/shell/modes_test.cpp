@@ -14,6 +14,7 @@
 
 #include "platform/convert.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/errors.h"
 #include "platform/forms.h"
 #include "platform/timers.h"
@@ -21,13 +22,9 @@
 #include "shell/EkranKoruYordam.h"
 #include "shell/FrmAyarlar.h"
 #include "shell/FrmOnizleme.h"
-#include "viewer/Form1.h"
-// Last: Xlib's macros (None among them) clash with names in the headers above.
 #include "support/forked.h"
 #include "support/xserver.h"
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include "platform/display.h"
+#include "viewer/Form1.h"
 
 using namespace std::chrono_literals;
 using testsupport::Child;

@@ -1,11 +1,10 @@
 // What the X server shows in a rectangle of a window (the root for a screenshot of the screen), as
 // 0xRRGGBB per pixel, rows from the top.
 #pragma once
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
 #include <cstddef>
 #include <vector>
+
+#include "platform/xlib.h"
 
 namespace testsupport {
 

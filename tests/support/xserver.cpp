@@ -1,7 +1,5 @@
 #include "support/xserver.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>

@@ -1,6 +1,5 @@
 // Helpers for tests that need the X server, a second client or the program as a separate process.
 #pragma once
-#include <X11/Xlib.h>
 #include <sys/types.h>
 
 #include <chrono>
@@ -9,6 +8,9 @@
 #include <string>
 #include <utility>
 #include <vector>
+
+#include "platform/xlib.h"
+#include <X11/extensions/XTest.h>
 
 namespace testsupport {
 

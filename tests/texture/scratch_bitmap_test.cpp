@@ -9,15 +9,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "support/viewer/bitmap_bytes.h"
 #include "support/viewer/intercepted.h"
+#include "support/xserver.h"
 #include "viewer/Form1.h"
 #include "viewer/Texture.h"
-// Last: Xlib's macros (None, Bool, ...) would clash with the names of the headers above.
-#include "platform/display.h"
-#include "support/xserver.h"
 
 namespace {
 

@@ -5,14 +5,12 @@
 #include <vector>
 
 #include "platform/cursor.h"
+#include "platform/display.h"
 #include "platform/forms.h"
 #include "platform/gl.h"
 #include "platform/windows.h"
-#include "viewer/GLdeklarace.h"
-// Last: Xlib's macros clash with names in the headers above.
 #include "support/xserver.h"
-#include <X11/Xutil.h>
-#include "platform/display.h"
+#include "viewer/GLdeklarace.h"
 
 namespace tourtest {
 

@@ -11,18 +11,15 @@
 #include <utility>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
+#include "support/xserver.h"
 #include "tour_gl/tour_fixture.h"
 #include "viewer/GLdeklarace.h"
 #include "viewer/GLinicializace.h"
 #include "viewer/Tour.h"
-// Last: Xlib's macros clash with names in the headers above.
-#include "support/xserver.h"
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
-#include "platform/display.h"
 
 namespace {
 

@@ -10,20 +10,17 @@
 #include "platform/convert.h"
 #include "platform/cursor.h"
 #include "platform/dialogs.h"
+#include "platform/display.h"
 #include "platform/forms.h"
 #include "platform/gl.h"
 #include "platform/messages.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
 #include "shell/EkranKoruYordam.h"
-#include "viewer/Form1.h"
-#include "viewer/GLinicializace.h"
-// Last: Xlib's macros (None among them) clash with names in the headers above.
 #include "support/forked.h"
 #include "support/xserver.h"
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include "platform/display.h"
+#include "viewer/Form1.h"
+#include "viewer/GLinicializace.h"
 
 using namespace std::chrono_literals;
 using testsupport::Forked;

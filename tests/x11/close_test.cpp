@@ -1,8 +1,6 @@
 // Close requests: WM_DELETE_WINDOW from any client becomes WM_CLOSE, on child windows too.
 #include "x11/layer_fixture.h"
 
-#include <X11/Xutil.h>
-
 namespace x11test {
 namespace {
 

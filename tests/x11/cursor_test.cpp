@@ -1,7 +1,6 @@
 // The cursor: the display counter with the invisible cursor, and the pointer position.
 #include "x11/layer_fixture.h"
 
-#include <X11/extensions/XTest.h>
 
 #include "platform/cursor.h"
 

@@ -1,8 +1,6 @@
 // The connection: the error trap, window-manager detection, and what happens when the server is gone.
 #include "x11/layer_fixture.h"
 
-#include <X11/Xatom.h>
-
 #include <memory>
 
 namespace x11test {

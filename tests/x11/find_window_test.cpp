@@ -1,8 +1,6 @@
 // FindWindowA: every top-level window of every client, mapped or not, by its exact caption.
 #include "x11/layer_fixture.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
 #include <unistd.h>
 
 namespace x11test {

@@ -2,9 +2,7 @@
 // global), windows that go away after each test, a recording window procedure, and a pump that runs
 // the real message loop until something happened.
 #pragma once
-// gtest before Xlib: Xlib's None macro would break gtest's internal None.
 #include <gtest/gtest.h>
-#include <X11/Xlib.h>
 #include <unistd.h>
 
 #include <chrono>

@@ -1,8 +1,6 @@
 // The message loop: keys, order and coalescing of messages, timers, sizes.
 #include "x11/layer_fixture.h"
 
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include <thread>
 

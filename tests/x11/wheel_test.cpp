@@ -1,8 +1,6 @@
 // The mouse wheel: buttons 4 and 5 become WM_MOUSEWHEEL for the focused window, 6 and 7 do not.
 #include "x11/layer_fixture.h"
 
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 
 #include "platform/cursor.h"
 

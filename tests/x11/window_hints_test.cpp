@@ -2,9 +2,6 @@
 // hints, full screen, task bar, icon, background, stacking.
 #include "x11/layer_fixture.h"
 
-#include <X11/Xatom.h>
-#include <X11/Xutil.h>
-
 #include <array>
 
 namespace x11test {
@@ -73,7 +70,7 @@ TEST_F(WindowHintsTest, CaptionIsWmNameAndUtf8NetWmName) {
 
 TEST_F(WindowHintsTest, BorderlessAndFixedSingleWindows) {
     HWND borderless = Make(0, 0, 0, 100, 100);
-    platform::SetWindowBorder(borderless, platform::Border{}, true);  // Border::None
+    platform::SetWindowBorder(borderless, platform::Border::None, true);
     Property motif = Read(borderless, "_MOTIF_WM_HINTS");
     ASSERT_GE(motif.longs.size(), 3u);
     EXPECT_EQ(motif.longs[0] & 2, 2) << "decorations are given";

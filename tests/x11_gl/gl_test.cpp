@@ -2,8 +2,6 @@
 #include "x11/layer_fixture.h"
 
 #include <GL/gl.h>
-#include <GL/glx.h>
-#include <X11/Xutil.h>
 
 #include <cstdio>
 #include <tuple>

@@ -9,16 +9,13 @@
 #include <sstream>
 
 #include "assets/assets.h"
+#include "platform/display.h"
 #include "platform/files.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 #include "support/viewer/intercepted.h"
-#include "viewer/Texture.h"
-// Last: Xlib's macros (None, Bool, ...) would clash with the names of the headers above.
-#include <X11/Xutil.h>
-
-#include "platform/display.h"
 #include "support/xserver.h"
+#include "viewer/Texture.h"
 
 namespace scenetest {
 
