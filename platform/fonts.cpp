@@ -4,7 +4,6 @@
 #include "platform/fonts.h"
 
 #include <X11/Xft/Xft.h>
-#include <X11/Xresource.h>
 #include <fontconfig/fontconfig.h>
 
 #include <cmath>
@@ -16,7 +15,9 @@
 #include <string>
 #include <tuple>
 
+#include "platform/colour.h"
 #include "platform/display.h"
+#include "platform/text.h"
 
 namespace platform {
 namespace {
@@ -114,25 +115,6 @@ XftFont* Open(const FontSpec& font) {
     return xft;
 }
 
-// Decodes UTF-8; a malformed byte becomes U+FFFD.
-std::u32string Decode(std::string_view utf8) {
-    std::u32string out;
-    for (size_t i = 0; i < utf8.size();) {
-        const unsigned char c = static_cast<unsigned char>(utf8[i]);
-        int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-        if (len == 0 || i + len > utf8.size()) {
-            out.push_back(0xFFFD);
-            ++i;
-            continue;
-        }
-        char32_t cp = len == 1 ? c : c & (0x7F >> len);
-        for (int k = 1; k < len; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3F);
-        out.push_back(cp);
-        i += len;
-    }
-    return out;
-}
-
 }  // namespace
 
 double ScreenDpi() {
@@ -169,7 +151,7 @@ bool FontCoversText(const FontSpec& font, std::string_view utf8) {
     FcPattern* match = Match(font);
     FcCharSet* charset = nullptr;
     if (!match || FcPatternGetCharSet(match, FC_CHARSET, 0, &charset) != FcResultMatch) return false;
-    for (char32_t cp : Decode(utf8)) {
+    for (char32_t cp : DecodeUtf8(utf8)) {
         if (cp < 0x20) continue;  // control characters draw nothing
         if (!FcCharSetHasChar(charset, cp)) return false;
     }
@@ -202,9 +184,7 @@ void DrawText(HWND hwnd, const FontSpec& font, int x, int y, unsigned long rgb, 
                                   attrs.colormap);
     if (!draw) return;
     XRenderColor colour;
-    colour.red = static_cast<unsigned short>(((rgb >> 16) & 0xFF) * 0x101);
-    colour.green = static_cast<unsigned short>(((rgb >> 8) & 0xFF) * 0x101);
-    colour.blue = static_cast<unsigned short>((rgb & 0xFF) * 0x101);
+    SetChannels(colour, rgb);
     colour.alpha = 0xFFFF;
     XftColor xftColour;
     if (XftColorAllocValue(dpy, attrs.visual, attrs.colormap, &colour, &xftColour)) {

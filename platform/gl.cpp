@@ -1,8 +1,5 @@
 #include "platform/gl.h"
 
-#include <GL/glx.h>
-#include <X11/Xutil.h>
-
 #include <algorithm>
 #include <bit>
 #include <deque>
@@ -11,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "platform/colour.h"
 #include "platform/display.h"
 #include "platform/windows.h"
 
@@ -369,15 +367,14 @@ UINT RealizePalette(HDC hdc) {
     Display* dpy = Dpy();
     ErrorTrap trap;
     if (!dc->colormap) dc->colormap = XCreateColormap(dpy, dc->hwnd, visual->visual, AllocAll);
-    constexpr unsigned short kByteToShort = 257;
     const int count = std::min<int>(palette->palNumEntries, visual->visual->map_entries);
     std::vector<XColor> colours(count);
     for (int i = 0; i < count; ++i) {
         const PALETTEENTRY& e = palette->palPalEntry[i];
         colours[i].pixel = static_cast<unsigned long>(i);
-        colours[i].red = static_cast<unsigned short>(e.peRed * kByteToShort);
-        colours[i].green = static_cast<unsigned short>(e.peGreen * kByteToShort);
-        colours[i].blue = static_cast<unsigned short>(e.peBlue * kByteToShort);
+        colours[i].red = Channel16(e.peRed);
+        colours[i].green = Channel16(e.peGreen);
+        colours[i].blue = Channel16(e.peBlue);
         colours[i].flags = DoRed | DoGreen | DoBlue;
     }
     XStoreColors(dpy, dc->colormap, colours.data(), count);

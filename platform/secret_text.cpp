@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <new>
 
+#include "platform/text.h"
+
 namespace platform {
 namespace {
 
@@ -31,23 +33,8 @@ SecretText::~SecretText() {
 }
 
 bool SecretText::Append(char32_t ch) {
-    char utf8[4];
-    std::size_t n = 0;
-    if (ch < 0x80) {
-        utf8[n++] = static_cast<char>(ch);
-    } else if (ch < 0x800) {
-        utf8[n++] = static_cast<char>(0xC0 | (ch >> 6));
-        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-    } else if (ch < 0x10000) {
-        utf8[n++] = static_cast<char>(0xE0 | (ch >> 12));
-        utf8[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-    } else {
-        utf8[n++] = static_cast<char>(0xF0 | (ch >> 18));
-        utf8[n++] = static_cast<char>(0x80 | ((ch >> 12) & 0x3F));
-        utf8[n++] = static_cast<char>(0x80 | ((ch >> 6) & 0x3F));
-        utf8[n++] = static_cast<char>(0x80 | (ch & 0x3F));
-    }
+    char utf8[kMaxUtf8Bytes];
+    const std::size_t n = EncodeUtf8(ch, utf8);
     const bool fits = size_ + n <= kCapacity;
     if (fits) {
         std::copy(utf8, utf8 + n, bytes_ + size_);
@@ -62,7 +49,7 @@ void SecretText::RemoveLast() {
     while (size_ > 0) {
         const auto byte = static_cast<unsigned char>(bytes_[--size_]);
         bytes_[size_] = '\0';
-        if ((byte & 0xC0) != 0x80) break;  // the first byte of the character
+        if (!IsUtf8Continuation(byte)) break;  // the first byte of the character
     }
 }
 
@@ -74,7 +61,7 @@ void SecretText::Wipe() {
 std::size_t SecretText::Characters() const {
     std::size_t count = 0;
     for (std::size_t i = 0; i < size_; ++i)
-        if ((static_cast<unsigned char>(bytes_[i]) & 0xC0) != 0x80) ++count;
+        if (!IsUtf8Continuation(static_cast<unsigned char>(bytes_[i]))) ++count;
     return count;
 }
 
