@@ -9,15 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "platform/display.h"
 #include "platform/drawing.h"
 #include "platform/fonts.h"
 #include "platform/forms.h"
 #include "platform/messages.h"
 #include "platform/windows.h"
-// Xlib last: its macros (None among them) would clash with the names above.
-#include "platform/display.h"
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
 
 namespace platform {
 namespace {
@@ -273,7 +270,6 @@ constexpr int kButtonGap = 6;
 constexpr int kFieldInset = 4;      // the marks start this far inside the field
 constexpr int kCaretInset = 3;      // the caret stands this far inside the field's top and bottom
 constexpr int kVkBackspace = 8;
-constexpr int kVkTab = 9;
 constexpr char32_t kFirstPrintable = 0x20;
 constexpr char32_t kDelete = 0x7F;
 constexpr char32_t kLastC1Control = 0x9F;
@@ -363,7 +359,7 @@ void OnKey(SecretDialog& d, WPARAM vk) {
     switch (vk) {
     case VK_RETURN: Accept(d); break;
     case VK_ESCAPE: d.outcome = SecretDialog::Outcome::Cancel; break;
-    case kVkTab: MoveFocus(d, (CurrentShiftState() & 1) != 0); break;
+    case VK_TAB: MoveFocus(d, (CurrentShiftState() & vbShiftMask) != 0); break;
     case VK_UP: MoveFocus(d, true); break;
     case VK_DOWN: MoveFocus(d, false); break;
     case kVkBackspace:

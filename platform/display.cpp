@@ -1,7 +1,5 @@
 #include "platform/display.h"
 
-#include <X11/XKBlib.h>
-#include <X11/Xatom.h>
 #include <unistd.h>
 
 #include <algorithm>

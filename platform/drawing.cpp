@@ -5,7 +5,6 @@
 #include <cstdlib>
 
 #include "platform/display.h"
-#include <X11/Xutil.h>
 
 namespace platform {
 namespace {

@@ -7,27 +7,19 @@
 #include <map>
 
 #include "platform/convert.h"
+#include "platform/display.h"
 #include "platform/drawing.h"
 #include "platform/errors.h"
 #include "platform/gl.h"
 #include "platform/messages.h"
 #include "platform/timers.h"
 #include "platform/windows.h"
-// Xlib last: its macros (None among them) would clash with the names above.
-#include "platform/display.h"
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#undef None
 
 namespace platform {
 namespace {
 
 constexpr int kSunkenBorder = 2;           // pixels of the 3-D border of a picture box
 constexpr std::size_t kMaxPendingSizes = 32;
-
-// Mouse buttons and shift keys as the events report them.
-constexpr std::int16_t kLeftButton = 1, kRightButton = 2, kMiddleButton = 4;
-constexpr std::int16_t kShiftMask = 1, kCtrlMask = 2, kAltMask = 4;
 
 struct FormsState {
     std::vector<Form*> loadedForms;
@@ -299,12 +291,12 @@ LRESULT PictureBox::DefaultProc(UINT msg, WPARAM wParam, LPARAM lParam) {
     case WM_MOUSEMOVE:
         if (MouseMove) {
             std::int16_t button = 0;
-            if (wParam & MK_LBUTTON) button |= kLeftButton;
-            if (wParam & MK_RBUTTON) button |= kRightButton;
-            if (wParam & MK_MBUTTON) button |= kMiddleButton;
-            std::int16_t shift = CurrentShiftState() & kAltMask;
-            if (wParam & MK_SHIFT) shift |= kShiftMask;
-            if (wParam & MK_CONTROL) shift |= kCtrlMask;
+            if (wParam & MK_LBUTTON) button |= vbLeftButton;
+            if (wParam & MK_RBUTTON) button |= vbRightButton;
+            if (wParam & MK_MBUTTON) button |= vbMiddleButton;
+            std::int16_t shift = CurrentShiftState() & vbAltMask;
+            if (wParam & MK_SHIFT) shift |= vbShiftMask;
+            if (wParam & MK_CONTROL) shift |= vbCtrlMask;
             const int inset = ClientInset();
             MouseMove(button, shift, PixelsToUnitsX(static_cast<float>(LowWord(lParam) - inset)),
                       PixelsToUnitsY(static_cast<float>(HighWord(lParam) - inset)));

@@ -1,8 +1,8 @@
 // The X headers of the layer, in one place. Xlib defines common words as macros (None, Bool, Status,
 // True, False), which would rewrite any later name of that spelling: an enumerator None, gtest's Bool().
 // Here they become a type and constants of the same meaning, so that this header and the layer's other
-// headers can come in any order. An X header not listed here goes after this one: read before it, it
-// would bring the macros to the headers in between.
+// headers can come in any order. An X header not listed here (Xft, XTest) brings the macros along when
+// it is read first; only the headers between it and this one see them.
 #pragma once
 #include <GL/glx.h>
 #include <X11/XKBlib.h>

@@ -3,7 +3,6 @@
 #include "x11/layer_fixture.h"
 
 #include <GL/gl.h>
-#include <X11/Xutil.h>
 
 #include <string>
 
