@@ -7,6 +7,7 @@
 
 #include "platform/convert.h"
 #include "platform/errors.h"
+#include "platform/littleendian.h"
 #include "platform/password.h"
 #include "platform/registry.h"
 #include "shell/EkranKoruYordam.h"
@@ -50,9 +51,7 @@ std::string ReadRegistryValue(std::int32_t rootKey, const std::string& subKey, c
     if (RegQueryValueExA(opened, valueName.c_str(), nullptr, &type, data.data(), &size) == ERROR_SUCCESS) {
         if (type == REG_DWORD) {
             // Least significant byte first, kept whole: every digit of an unsigned 32-bit number.
-            const std::uint32_t number = std::uint32_t{data[0]} | std::uint32_t{data[1]} << 8 |
-                                         std::uint32_t{data[2]} << 16 | std::uint32_t{data[3]} << 24;
-            result = FormatThreeDigits(number);
+            result = FormatThreeDigits(platform::GetU32(data, 0));
         } else {
             // The data whole, less a terminating NUL where there is one.
             const DWORD length = size > 0 && data[size - 1] == 0 ? size - 1 : size;
