@@ -92,14 +92,14 @@ int ReplaceFile(int folder, const std::string& name, const Replacement& how, con
         if (piece.empty()) break;
         err = WriteAll(file.Get(), piece);
     }
-    if (err == 0 && fsync(file.Get()) != 0) err = errno;
+    if (err == 0 && how.durable && fsync(file.Get()) != 0) err = errno;
     if (close(file.Release()) != 0 && err == 0) err = errno;
     if (err == 0 && renameat(folder, temp.c_str(), folder, name.c_str()) != 0) err = errno;
     if (err != 0) {
         unlinkat(folder, temp.c_str(), 0);
         return err;
     }
-    SyncFolder(folder);
+    if (how.durable) SyncFolder(folder);
     return 0;
 }
 

@@ -61,11 +61,14 @@ using FilePieces = std::function<std::span<const std::uint8_t>()>;
 FilePieces OnePiece(std::span<const std::uint8_t> bytes);
 
 // How a file is replaced. The temporary is named tempStem, the process id, '-' and a number; the new
-// file gets mode, less the umask unless exactMode.
+// file gets mode, less the umask unless exactMode. A durable replacement is flushed to the disk (file
+// and folder) before and after the rename, so a power cut leaves the old file or the new one; a scratch
+// file that lives for a moment skips the flush, which would cost more than the write.
 struct Replacement {
     std::string_view tempStem;
     mode_t mode = 0;
     bool exactMode = false;
+    bool durable = false;
 };
 
 // Replaces the name in the folder (never through a link) by a file of the given pieces, so that the name

@@ -175,7 +175,8 @@ Written StoreHash(const std::string& hash) {
     const std::string text = hash + "\n";
     const std::string stem = std::string(kFileName) + ".new.";
     const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
-    if (const int error = ReplaceFile(prefix.Get(), kFileName, {stem, kFileMode, true}, OnePiece(bytes)))
+    const Replacement how{.tempStem = stem, .mode = kFileMode, .exactMode = true, .durable = true};
+    if (const int error = ReplaceFile(prefix.Get(), kFileName, how, OnePiece(bytes)))
         return Failed(error);
     return {};
 }
