@@ -181,10 +181,12 @@ Written StoreHash(const std::string& hash) {
     return {};
 }
 
+// Removing is writing into the folder too: a prefix that is not the user's own is left alone.
 Written RemoveHash() {
-    const std::string folder = PrefixFolder();
-    if (unlink((folder + "/" + kFileName).c_str()) != 0 && errno != ENOENT) return Failed(errno);
-    SyncFolder(AT_FDCWD, folder.c_str());
+    const UniqueFd prefix = OpenPrivatePrefix();
+    if (!prefix) return Failed(kNotPrivateReason);
+    if (unlinkat(prefix.Get(), kFileName, 0) != 0 && errno != ENOENT) return Failed(errno);
+    SyncFolder(prefix.Get());
     return {};
 }
 

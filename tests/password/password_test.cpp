@@ -506,6 +506,22 @@ TEST_F(Password, APrefixOthersMayWriteIntoGetsNoFileAndKeepsItsMode) {
     EXPECT_EQ(st.st_mode & 07777, 0775u);
 }
 
+// Nor is a password removed from such a prefix: the file stays as it was.
+TEST_F(Password, APrefixOthersMayWriteIntoKeepsItsPasswordFile) {
+    SetPassword(U"a");
+    const std::string hash = ReadHost(PasswordFile());
+    chmod(prefix().c_str(), 0775);
+    basetest::StderrCapture captured;
+    NoteWatch watch(*this);
+    std::vector<Step> keys = ChangeKeys(U"a", U"", U"");
+    keys.insert(keys.end(), {watch.Seen(1), kEscape});
+    EXPECT_EQ(Change(keys), platform::ERROR_WRITE_FAULT);
+    captured.Finish();
+    EXPECT_EQ(watch.texts(),
+              std::vector<std::string>{std::string(kNotStored) + "the folder is not the user's own, or others may write into it."});
+    EXPECT_EQ(ReadHost(PasswordFile()), hash);
+}
+
 // What a copy of the test that called VerifyPassword saw.
 struct ViewerReport {
     bool loadedBefore = false;
