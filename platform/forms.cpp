@@ -184,7 +184,10 @@ const Picture& PictureBox::Picture() {
 
 void PictureBox::DecodeAhead() {
     if (picture_ || decoding_ || encoded_.empty()) return;
-    decoding_ = std::make_unique<PictureDecode>([encoded = encoded_] { return LoadPicture(encoded); });
+    // In a bitmap file's own channel order: a picture decoded ahead is most likely headed for one, and
+    // its rows then go to the file without a byte swapped.
+    decoding_ = std::make_unique<PictureDecode>(
+        [encoded = encoded_] { return LoadPicture(encoded, ChannelOrder::Bgr); });
 }
 
 Picture PictureBox::TakePicture() {

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <csetjmp>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <utility>
 
@@ -83,15 +84,21 @@ public:
         const std::uint64_t rows = std::min(rowsLeft_, std::max<std::uint64_t>(1, kPieceBytes / rowBytes_));
         buffer_.resize(rows * rowBytes_);
         std::uint8_t* out = buffer_.data();
+        const std::uint64_t pixelBytes = width_ * kBytesPerPixel;
         for (std::uint64_t i = 0; i < rows; ++i) {
             const std::uint64_t y = --rowsLeft_;  // the picture's rows go from the bottom up
-            const std::uint8_t* in = picture_.rgb.data() + y * width_ * kBytesPerPixel;
-            for (std::uint64_t x = 0; x < width_; ++x, in += 3, out += 3) {
-                out[0] = in[2];
-                out[1] = in[1];
-                out[2] = in[0];
+            const std::uint8_t* in = picture_.rgb.data() + y * pixelBytes;
+            if (picture_.order == ChannelOrder::Bgr) {
+                std::memcpy(out, in, pixelBytes);  // already in the file's order
+                out += pixelBytes;
+            } else {
+                for (std::uint64_t x = 0; x < width_; ++x, in += 3, out += 3) {
+                    out[0] = in[2];
+                    out[1] = in[1];
+                    out[2] = in[0];
+                }
             }
-            for (std::uint64_t fill = width_ * kBytesPerPixel; fill < rowBytes_; ++fill) *out++ = 0;
+            for (std::uint64_t fill = pixelBytes; fill < rowBytes_; ++fill) *out++ = 0;
         }
         return buffer_;
     }
@@ -113,7 +120,7 @@ private:
 
 // Reads an uncompressed 24-bit bitmap with an information header of 40 bytes or one of its longer
 // successors; rows bottom first (positive height) or top first (negative height).
-Picture DecodeBitmap(std::span<const std::uint8_t> data) {
+Picture DecodeBitmap(std::span<const std::uint8_t> data, ChannelOrder order) {
     if (data.size() < kPixelOffset) InvalidPicture();
     const std::uint32_t pixelOffset = GetU32(data, 10);
     const std::uint32_t infoSize = GetU32(data, 14);
@@ -139,11 +146,17 @@ Picture DecodeBitmap(std::span<const std::uint8_t> data) {
     Picture picture;
     picture.width = width;
     picture.height = static_cast<int>(rows);
+    picture.order = order;
     picture.rgb.resize(static_cast<std::size_t>(width) * rows * kBytesPerPixel);
+    const std::uint64_t pixelBytes = static_cast<std::uint64_t>(width) * kBytesPerPixel;
     for (std::uint64_t y = 0; y < rows; ++y) {
         const std::uint64_t fileRow = bottomUp ? rows - 1 - y : y;
         const std::uint8_t* in = data.data() + pixelOffset + fileRow * rowBytes;
-        std::uint8_t* out = picture.rgb.data() + y * static_cast<std::uint64_t>(width) * kBytesPerPixel;
+        std::uint8_t* out = picture.rgb.data() + y * pixelBytes;
+        if (order == ChannelOrder::Bgr) {
+            std::memcpy(out, in, pixelBytes);
+            continue;
+        }
         for (std::int32_t x = 0; x < width; ++x, in += 3, out += 3) {
             out[0] = in[2];
             out[1] = in[1];
@@ -174,7 +187,7 @@ void JpegMessage(j_common_ptr info, int level) {
 
 // Decodes into picture; false when libjpeg finds the data broken. Nothing with a destructor is made
 // between setjmp and the decoding, so the jump skips no clean-up.
-bool DecodeJpegInto(std::span<const std::uint8_t> data, Picture& picture) {
+bool DecodeJpegInto(std::span<const std::uint8_t> data, ChannelOrder order, Picture& picture) {
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.manager);
@@ -195,7 +208,7 @@ bool DecodeJpegInto(std::span<const std::uint8_t> data, Picture& picture) {
         jpeg_destroy_decompress(&info);
         return false;
     }
-    info.out_color_space = JCS_RGB;
+    info.out_color_space = order == ChannelOrder::Bgr ? JCS_EXT_BGR : JCS_RGB;
     jpeg_start_decompress(&info);
     if (info.output_components != static_cast<int>(kBytesPerPixel) ||
         std::uint64_t{info.output_width} * info.output_height != pixels) {
@@ -204,6 +217,7 @@ bool DecodeJpegInto(std::span<const std::uint8_t> data, Picture& picture) {
     }
     picture.width = static_cast<int>(info.output_width);
     picture.height = static_cast<int>(info.output_height);
+    picture.order = order;
     picture.rgb.resize(pixels * kBytesPerPixel);
     const std::size_t stride = std::size_t{info.output_width} * kBytesPerPixel;
     while (info.output_scanline < info.output_height) {
@@ -217,13 +231,13 @@ bool DecodeJpegInto(std::span<const std::uint8_t> data, Picture& picture) {
 
 }  // namespace
 
-Picture LoadPicture(std::span<const std::uint8_t> data) {
+Picture LoadPicture(std::span<const std::uint8_t> data, ChannelOrder order) {
     if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
         Picture picture;
-        if (!DecodeJpegInto(data, picture)) InvalidPicture();
+        if (!DecodeJpegInto(data, order, picture)) InvalidPicture();
         return picture;
     }
-    if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBitmap(data);
+    if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBitmap(data, order);
     InvalidPicture();
 }
 

@@ -11,11 +11,15 @@
 
 namespace platform {
 
-// A decoded picture: rows top first, three bytes a pixel, red-green-blue.
+// The order of a pixel's three bytes.
+enum class ChannelOrder { Rgb, Bgr };
+
+// A decoded picture: rows top first, three bytes a pixel, red-green-blue unless order says otherwise.
 struct Picture {
     int width = 0;
     int height = 0;
     std::vector<std::uint8_t> rgb;
+    ChannelOrder order = ChannelOrder::Rgb;
 
     bool Empty() const { return width == 0 || height == 0; }
 };
@@ -43,9 +47,9 @@ private:
     std::exception_ptr error_;
 };
 
-// Decodes a JPEG (libjpeg-turbo) or a 24-bit Windows bitmap. Raises RuntimeError(ErrInvalidPicture)
-// on data it cannot read.
-Picture LoadPicture(std::span<const std::uint8_t> data);
+// Decodes a JPEG (libjpeg-turbo) or a 24-bit Windows bitmap into pixels of the order asked for. Raises
+// RuntimeError(ErrInvalidPicture) on data it cannot read.
+Picture LoadPicture(std::span<const std::uint8_t> data, ChannelOrder order = ChannelOrder::Rgb);
 
 // The bytes of a 24-bit Windows bitmap file: 14-byte file header, 40-byte information header,
 // rows bottom first from byte 54, blue-green-red, each row padded to 4 bytes.

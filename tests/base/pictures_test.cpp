@@ -190,6 +190,29 @@ TEST_F(SavePictures, AManyPieceFileOfFilledRowsIsTheWholeBitmap) {
     EXPECT_EQ(LoadPicture(bytes).rgb, picture.rgb);
 }
 
+// The same picture with its red and blue bytes swapped, marked as such.
+Picture InBgrOrder(Picture picture) {
+    for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3) std::swap(picture.rgb[i], picture.rgb[i + 2]);
+    picture.order = ChannelOrder::Bgr;
+    return picture;
+}
+
+TEST_F(SavePictures, APictureInBgrOrderMakesTheSameFile) {
+    // With and without fill bytes at the row ends, and in more than one piece.
+    for (const auto& [width, height] : {std::pair{5, 3}, std::pair{4, 2}, std::pair{1001, 1000}}) {
+        SCOPED_TRACE(testing::Message() << width << "x" << height);
+        const Picture rgb = Numbered(width, height);
+        const std::vector<std::uint8_t> expected = EncodeBitmap(rgb);
+        EXPECT_TRUE(EncodeBitmap(InBgrOrder(rgb)) == expected);
+        MkDir("C:\\drusimet");
+        SavePicture(InBgrOrder(rgb), "C:\\drusimet\\scratch.bmp");
+        const std::string onDisk = ReadHost(driveC() + "/drusimet/scratch.bmp");
+        EXPECT_TRUE(std::vector<std::uint8_t>(onDisk.begin(), onDisk.end()) == expected);
+        Kill("C:\\drusimet\\scratch.bmp");
+        RmDir("C:\\drusimet");
+    }
+}
+
 TEST_F(SavePictures, ReplacesAnOldFileAndFailsWithoutAFolder) {
     MkDir("C:\\drusimet");
     WriteHost(driveC() + "/drusimet/scratch.bmp", std::string(5000, 'x'));  // left from an earlier run
@@ -296,6 +319,22 @@ TEST(LoadPicture, ABrokenJpegIsAnInvalidPicture) {
     }
     // The decoder is left in order: a good picture still decodes afterwards.
     EXPECT_EQ(LoadPicture(good).width, 64);
+}
+
+TEST(LoadPicture, DecodesInTheChannelOrderAskedFor) {
+    const Picture original = Gradient(40, 24);
+    const std::vector<std::vector<std::uint8_t>> encoded = {EncodeJpeg(original), EncodeBitmap(original),
+                                                            EncodeJpeg(original, true)};
+    for (std::size_t i = 0; i < encoded.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Picture rgb = LoadPicture(encoded[i]);
+        const Picture bgr = LoadPicture(encoded[i], ChannelOrder::Bgr);
+        EXPECT_EQ(rgb.order, ChannelOrder::Rgb);
+        EXPECT_EQ(bgr.order, ChannelOrder::Bgr);
+        EXPECT_EQ(bgr.width, rgb.width);
+        EXPECT_EQ(bgr.height, rgb.height);
+        EXPECT_TRUE(bgr.rgb == InBgrOrder(rgb).rgb) << "red and blue swapped, nothing else";
+    }
 }
 
 // A value of /proc/self/status in kB ("VmSize", "VmPeak"); -1 when it is not there.

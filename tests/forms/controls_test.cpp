@@ -38,9 +38,12 @@ TEST_F(Controls, APictureBoxShowsItsPictureAtTheInnerTopLeft) {
     struct Case {
         platform::PictureBorder border;
         int inset;
+        bool decodedAhead;  // in blue-green-red order, on a second thread
     };
     const auto bitmap = TwoColourBitmap();
-    for (const Case& c : {Case{platform::PictureBorder::None, 0}, Case{platform::PictureBorder::Fixed3D, 2}}) {
+    for (const Case& c : {Case{platform::PictureBorder::None, 0, false},
+                          Case{platform::PictureBorder::Fixed3D, 2, false},
+                          Case{platform::PictureBorder::None, 0, true}}) {
         Form form;
         form.ScaleModeValue = platform::ScaleMode::Pixels;
         form.SetClientSizeTwips(1500, 1500);
@@ -48,6 +51,7 @@ TEST_F(Controls, APictureBoxShowsItsPictureAtTheInnerTopLeft) {
         box.BorderStyle = c.border;
         box.BackColor = 0x00FF00;
         box.SetPictureData(bitmap);
+        if (c.decodedAhead) box.DecodeAhead();
         box.Move(10, 10, 60, 50);
         form.Show();
         testsupport::OtherClient other;
