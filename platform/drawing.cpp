@@ -103,9 +103,9 @@ unsigned long UploadPicture(const Picture& picture) {
     XImage* image = XCreateImage(d, visual, depth, ZPixmap, 0, nullptr, width, height, 32, 0);
     if (!image) return 0;
     image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * height));
-    const bool bgr = picture.order == ChannelOrder::Bgr;
+    const bool bgr = picture.layout == PixelLayout::BitmapRows;
     for (int y = 0; y < picture.height; ++y) {
-        const std::uint8_t* src = &picture.rgb[static_cast<std::size_t>(y) * picture.width * 3];
+        const std::uint8_t* src = picture.Row(y);
         for (int x = 0; x < picture.width; ++x, src += 3) {
             const unsigned long red = bgr ? src[2] : src[0];
             const unsigned long blue = bgr ? src[0] : src[2];

@@ -184,10 +184,10 @@ const Picture& PictureBox::Picture() {
 
 void PictureBox::DecodeAhead() {
     if (picture_ || decoding_ || encoded_.empty()) return;
-    // In a bitmap file's own channel order: a picture decoded ahead is most likely headed for one, and
-    // its rows then go to the file without a byte swapped.
+    // Laid out as a bitmap file's rows: a picture decoded ahead is most likely headed for one, and its
+    // memory then goes to the file as it is.
     decoding_ = std::make_unique<PictureDecode>(
-        [encoded = encoded_] { return LoadPicture(encoded, ChannelOrder::Bgr); });
+        [encoded = encoded_] { return LoadPicture(encoded, PixelLayout::BitmapRows); });
 }
 
 Picture PictureBox::TakePicture() {

@@ -157,7 +157,7 @@ public:
     const platform::Picture& Picture();
     bool HasPicture() const;
     // Starts decoding the picture on a second thread; Picture waits for it. Only where no fork follows.
-    // The picture then comes in blue-green-red order (Picture::order), a bitmap file's own.
+    // The picture then comes laid out as a bitmap file's rows (PixelLayout::BitmapRows).
     void DecodeAhead();
     // Hands the decoded picture over and forgets it: it is decoded again when next needed.
     platform::Picture TakePicture();

@@ -81,14 +81,21 @@ public:
             headerGiven_ = true;
             return buffer_;
         }
+        const std::uint64_t pixelBytes = width_ * kBytesPerPixel;
         const std::uint64_t rows = std::min(rowsLeft_, std::max<std::uint64_t>(1, kPieceBytes / rowBytes_));
+        if (rows == 0) return {};
+        if (picture_.layout == PixelLayout::BitmapRows && pixelBytes == rowBytes_) {
+            // The picture's memory is the file's rows already: the piece is a part of it.
+            const std::uint64_t done = static_cast<std::uint64_t>(picture_.height) - rowsLeft_;
+            rowsLeft_ -= rows;
+            return std::span<const std::uint8_t>(picture_.rgb).subspan(done * rowBytes_, rows * rowBytes_);
+        }
         buffer_.resize(rows * rowBytes_);
         std::uint8_t* out = buffer_.data();
-        const std::uint64_t pixelBytes = width_ * kBytesPerPixel;
         for (std::uint64_t i = 0; i < rows; ++i) {
-            const std::uint64_t y = --rowsLeft_;  // the picture's rows go from the bottom up
-            const std::uint8_t* in = picture_.rgb.data() + y * pixelBytes;
-            if (picture_.order == ChannelOrder::Bgr) {
+            const int y = static_cast<int>(--rowsLeft_);  // from the bottom up
+            const std::uint8_t* in = picture_.Row(y);
+            if (picture_.layout == PixelLayout::BitmapRows) {
                 std::memcpy(out, in, pixelBytes);  // already in the file's order
                 out += pixelBytes;
             } else {
@@ -120,7 +127,7 @@ private:
 
 // Reads an uncompressed 24-bit bitmap with an information header of 40 bytes or one of its longer
 // successors; rows bottom first (positive height) or top first (negative height).
-Picture DecodeBitmap(std::span<const std::uint8_t> data, ChannelOrder order) {
+Picture DecodeBitmap(std::span<const std::uint8_t> data, PixelLayout layout) {
     if (data.size() < kPixelOffset) InvalidPicture();
     const std::uint32_t pixelOffset = GetU32(data, 10);
     const std::uint32_t infoSize = GetU32(data, 14);
@@ -146,14 +153,14 @@ Picture DecodeBitmap(std::span<const std::uint8_t> data, ChannelOrder order) {
     Picture picture;
     picture.width = width;
     picture.height = static_cast<int>(rows);
-    picture.order = order;
+    picture.layout = layout;
     picture.rgb.resize(static_cast<std::size_t>(width) * rows * kBytesPerPixel);
     const std::uint64_t pixelBytes = static_cast<std::uint64_t>(width) * kBytesPerPixel;
     for (std::uint64_t y = 0; y < rows; ++y) {
         const std::uint64_t fileRow = bottomUp ? rows - 1 - y : y;
         const std::uint8_t* in = data.data() + pixelOffset + fileRow * rowBytes;
-        std::uint8_t* out = picture.rgb.data() + y * pixelBytes;
-        if (order == ChannelOrder::Bgr) {
+        std::uint8_t* out = picture.Row(static_cast<int>(y));
+        if (layout == PixelLayout::BitmapRows) {
             std::memcpy(out, in, pixelBytes);
             continue;
         }
@@ -187,7 +194,7 @@ void JpegMessage(j_common_ptr info, int level) {
 
 // Decodes into picture; false when libjpeg finds the data broken. Nothing with a destructor is made
 // between setjmp and the decoding, so the jump skips no clean-up.
-bool DecodeJpegInto(std::span<const std::uint8_t> data, ChannelOrder order, Picture& picture) {
+bool DecodeJpegInto(std::span<const std::uint8_t> data, PixelLayout layout, Picture& picture) {
     jpeg_decompress_struct info;
     JpegErrors errors;
     info.err = jpeg_std_error(&errors.manager);
@@ -208,7 +215,7 @@ bool DecodeJpegInto(std::span<const std::uint8_t> data, ChannelOrder order, Pict
         jpeg_destroy_decompress(&info);
         return false;
     }
-    info.out_color_space = order == ChannelOrder::Bgr ? JCS_EXT_BGR : JCS_RGB;
+    info.out_color_space = layout == PixelLayout::BitmapRows ? JCS_EXT_BGR : JCS_RGB;
     jpeg_start_decompress(&info);
     if (info.output_components != static_cast<int>(kBytesPerPixel) ||
         std::uint64_t{info.output_width} * info.output_height != pixels) {
@@ -217,11 +224,10 @@ bool DecodeJpegInto(std::span<const std::uint8_t> data, ChannelOrder order, Pict
     }
     picture.width = static_cast<int>(info.output_width);
     picture.height = static_cast<int>(info.output_height);
-    picture.order = order;
+    picture.layout = layout;
     picture.rgb.resize(pixels * kBytesPerPixel);
-    const std::size_t stride = std::size_t{info.output_width} * kBytesPerPixel;
     while (info.output_scanline < info.output_height) {
-        JSAMPROW row = picture.rgb.data() + std::size_t{info.output_scanline} * stride;
+        JSAMPROW row = picture.Row(static_cast<int>(info.output_scanline));
         jpeg_read_scanlines(&info, &row, 1);
     }
     jpeg_finish_decompress(&info);
@@ -231,13 +237,13 @@ bool DecodeJpegInto(std::span<const std::uint8_t> data, ChannelOrder order, Pict
 
 }  // namespace
 
-Picture LoadPicture(std::span<const std::uint8_t> data, ChannelOrder order) {
+Picture LoadPicture(std::span<const std::uint8_t> data, PixelLayout layout) {
     if (data.size() >= 2 && data[0] == 0xFF && data[1] == 0xD8) {
         Picture picture;
-        if (!DecodeJpegInto(data, order, picture)) InvalidPicture();
+        if (!DecodeJpegInto(data, layout, picture)) InvalidPicture();
         return picture;
     }
-    if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBitmap(data, order);
+    if (data.size() >= 2 && data[0] == 'B' && data[1] == 'M') return DecodeBitmap(data, layout);
     InvalidPicture();
 }
 

@@ -11,17 +11,29 @@
 
 namespace platform {
 
-// The order of a pixel's three bytes.
-enum class ChannelOrder { Rgb, Bgr };
+// How a decoded picture's pixels lie in memory, three bytes a pixel and no fill between rows.
+enum class PixelLayout {
+    Rgb,         // rows top first, red-green-blue
+    BitmapRows,  // rows bottom first, blue-green-red: a 24-bit bitmap file's rows
+};
 
-// A decoded picture: rows top first, three bytes a pixel, red-green-blue unless order says otherwise.
+// A decoded picture.
 struct Picture {
     int width = 0;
     int height = 0;
-    std::vector<std::uint8_t> rgb;
-    ChannelOrder order = ChannelOrder::Rgb;
+    std::vector<std::uint8_t> rgb;  // the pixels, laid out as layout says
+    PixelLayout layout = PixelLayout::Rgb;
 
     bool Empty() const { return width == 0 || height == 0; }
+    // The row y from the top, its pixels in the layout's byte order.
+    const std::uint8_t* Row(int y) const { return rgb.data() + RowOffset(y); }
+    std::uint8_t* Row(int y) { return rgb.data() + RowOffset(y); }
+
+private:
+    std::size_t RowOffset(int y) const {
+        const int stored = layout == PixelLayout::BitmapRows ? height - 1 - y : y;
+        return static_cast<std::size_t>(stored) * static_cast<std::size_t>(width) * 3;
+    }
 };
 
 // Decodes a picture on a second thread, so that the decoding overlaps whatever the caller does next.
@@ -47,9 +59,9 @@ private:
     std::exception_ptr error_;
 };
 
-// Decodes a JPEG (libjpeg-turbo) or a 24-bit Windows bitmap into pixels of the order asked for. Raises
+// Decodes a JPEG (libjpeg-turbo) or a 24-bit Windows bitmap into the layout asked for. Raises
 // RuntimeError(ErrInvalidPicture) on data it cannot read.
-Picture LoadPicture(std::span<const std::uint8_t> data, ChannelOrder order = ChannelOrder::Rgb);
+Picture LoadPicture(std::span<const std::uint8_t> data, PixelLayout layout = PixelLayout::Rgb);
 
 // The bytes of a 24-bit Windows bitmap file: 14-byte file header, 40-byte information header,
 // rows bottom first from byte 54, blue-green-red, each row padded to 4 bytes.

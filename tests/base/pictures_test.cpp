@@ -190,22 +190,33 @@ TEST_F(SavePictures, AManyPieceFileOfFilledRowsIsTheWholeBitmap) {
     EXPECT_EQ(LoadPicture(bytes).rgb, picture.rgb);
 }
 
-// The same picture with its red and blue bytes swapped, marked as such.
-Picture InBgrOrder(Picture picture) {
-    for (std::size_t i = 0; i + 2 < picture.rgb.size(); i += 3) std::swap(picture.rgb[i], picture.rgb[i + 2]);
-    picture.order = ChannelOrder::Bgr;
-    return picture;
+// The same picture laid out as a bitmap's rows: bottom row first, red and blue bytes swapped.
+Picture AsBitmapRows(const Picture& picture) {
+    Picture out = picture;
+    out.layout = PixelLayout::BitmapRows;
+    const std::size_t rowBytes = static_cast<std::size_t>(picture.width) * 3;
+    for (int y = 0; y < picture.height; ++y) {
+        const std::uint8_t* in = picture.rgb.data() + static_cast<std::size_t>(y) * rowBytes;
+        std::uint8_t* to = out.rgb.data() + static_cast<std::size_t>(picture.height - 1 - y) * rowBytes;
+        for (std::size_t x = 0; x < rowBytes; x += 3) {
+            to[x] = in[x + 2];
+            to[x + 1] = in[x + 1];
+            to[x + 2] = in[x];
+        }
+    }
+    return out;
 }
 
-TEST_F(SavePictures, APictureInBgrOrderMakesTheSameFile) {
-    // With and without fill bytes at the row ends, and in more than one piece.
-    for (const auto& [width, height] : {std::pair{5, 3}, std::pair{4, 2}, std::pair{1001, 1000}}) {
+TEST_F(SavePictures, APictureLaidOutAsBitmapRowsMakesTheSameFile) {
+    // With and without fill bytes at the row ends, in one piece and in several.
+    for (const auto& [width, height] :
+         {std::pair{5, 3}, std::pair{4, 2}, std::pair{1001, 1000}, std::pair{1000, 1000}}) {
         SCOPED_TRACE(testing::Message() << width << "x" << height);
         const Picture rgb = Numbered(width, height);
         const std::vector<std::uint8_t> expected = EncodeBitmap(rgb);
-        EXPECT_TRUE(EncodeBitmap(InBgrOrder(rgb)) == expected);
+        EXPECT_TRUE(EncodeBitmap(AsBitmapRows(rgb)) == expected);
         MkDir("C:\\drusimet");
-        SavePicture(InBgrOrder(rgb), "C:\\drusimet\\scratch.bmp");
+        SavePicture(AsBitmapRows(rgb), "C:\\drusimet\\scratch.bmp");
         const std::string onDisk = ReadHost(driveC() + "/drusimet/scratch.bmp");
         EXPECT_TRUE(std::vector<std::uint8_t>(onDisk.begin(), onDisk.end()) == expected);
         Kill("C:\\drusimet\\scratch.bmp");
@@ -321,19 +332,24 @@ TEST(LoadPicture, ABrokenJpegIsAnInvalidPicture) {
     EXPECT_EQ(LoadPicture(good).width, 64);
 }
 
-TEST(LoadPicture, DecodesInTheChannelOrderAskedFor) {
+TEST(LoadPicture, DecodesIntoTheLayoutAskedFor) {
     const Picture original = Gradient(40, 24);
     const std::vector<std::vector<std::uint8_t>> encoded = {EncodeJpeg(original), EncodeBitmap(original),
                                                             EncodeJpeg(original, true)};
     for (std::size_t i = 0; i < encoded.size(); ++i) {
         SCOPED_TRACE(i);
         const Picture rgb = LoadPicture(encoded[i]);
-        const Picture bgr = LoadPicture(encoded[i], ChannelOrder::Bgr);
-        EXPECT_EQ(rgb.order, ChannelOrder::Rgb);
-        EXPECT_EQ(bgr.order, ChannelOrder::Bgr);
-        EXPECT_EQ(bgr.width, rgb.width);
-        EXPECT_EQ(bgr.height, rgb.height);
-        EXPECT_TRUE(bgr.rgb == InBgrOrder(rgb).rgb) << "red and blue swapped, nothing else";
+        const Picture rows = LoadPicture(encoded[i], PixelLayout::BitmapRows);
+        EXPECT_EQ(rgb.layout, PixelLayout::Rgb);
+        EXPECT_EQ(rows.layout, PixelLayout::BitmapRows);
+        EXPECT_EQ(rows.width, rgb.width);
+        EXPECT_EQ(rows.height, rgb.height);
+        EXPECT_TRUE(rows.rgb == AsBitmapRows(rgb).rgb) << "the same pixels, only laid out otherwise";
+        if (i == 2) continue;  // grey: no colour changes down the picture
+        // Green, the middle byte, grows down the picture; Row counts from the top in either layout.
+        EXPECT_LT(rgb.Row(0)[1], rgb.Row(rgb.height - 1)[1]);
+        EXPECT_EQ(rows.Row(0)[1], rgb.Row(0)[1]);
+        EXPECT_EQ(rows.Row(rows.height - 1)[1], rgb.Row(rgb.height - 1)[1]);
     }
 }
 

@@ -38,7 +38,7 @@ TEST_F(Controls, APictureBoxShowsItsPictureAtTheInnerTopLeft) {
     struct Case {
         platform::PictureBorder border;
         int inset;
-        bool decodedAhead;  // in blue-green-red order, on a second thread
+        bool decodedAhead;  // on a second thread, laid out as a bitmap's rows
     };
     const auto bitmap = TwoColourBitmap();
     for (const Case& c : {Case{platform::PictureBorder::None, 0, false},
