@@ -1,5 +1,6 @@
 #include "platform/drawing.h"
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -34,20 +35,44 @@ GC GcIn(unsigned long rgb) {
     return gc;
 }
 
-// The 8-bit value of a channel placed in the bits of its mask.
-unsigned long PlaceChannel(unsigned value8, unsigned long mask) {
-    if (mask == 0) return 0;
-    int shift = 0;
-    while (!((mask >> shift) & 1)) ++shift;
-    int bits = 0;
-    while ((mask >> (shift + bits)) & 1) ++bits;
-    const unsigned long v = bits >= 8 ? static_cast<unsigned long>(value8) << (bits - 8) : value8 >> (8 - bits);
-    return (v << shift) & mask;
-}
+// Where a channel lies in a pixel: the bits of its mask, worked out once for the mask.
+class ChannelPlace {
+public:
+    explicit ChannelPlace(unsigned long mask) : mask_(mask) {
+        if (mask == 0) return;
+        while (!((mask >> shift_) & 1)) ++shift_;
+        while ((mask >> (shift_ + bits_)) & 1) ++bits_;
+    }
+
+    // The 8-bit value of the channel placed in those bits.
+    unsigned long Of(unsigned value8) const {
+        if (mask_ == 0) return 0;
+        const unsigned long v = bits_ >= 8 ? static_cast<unsigned long>(value8) << (bits_ - 8) : value8 >> (8 - bits_);
+        return (v << shift_) & mask_;
+    }
+
+private:
+    unsigned long mask_;
+    int shift_ = 0;
+    int bits_ = 0;
+};
+
+// The three channels of a visual's pixels.
+class PixelPlaces {
+public:
+    explicit PixelPlaces(const Visual* visual)
+        : red_(visual->red_mask), green_(visual->green_mask), blue_(visual->blue_mask) {}
+
+    unsigned long Of(unsigned red, unsigned green, unsigned blue) const {
+        return red_.Of(red) | green_.Of(green) | blue_.Of(blue);
+    }
+
+private:
+    ChannelPlace red_, green_, blue_;
+};
 
 unsigned long PixelFor(const Visual* visual, unsigned long rgb) {
-    return PlaceChannel((rgb >> 16) & 0xFF, visual->red_mask) | PlaceChannel((rgb >> 8) & 0xFF, visual->green_mask) |
-           PlaceChannel(rgb & 0xFF, visual->blue_mask);
+    return PixelPlaces(visual).Of((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
 }
 
 // The border's colours: shadow and dark shadow above and left, highlight and light below and right.
@@ -104,13 +129,21 @@ unsigned long UploadPicture(const Picture& picture) {
     if (!image) return 0;
     image->data = static_cast<char*>(std::malloc(static_cast<std::size_t>(image->bytes_per_line) * height));
     const bool bgr = picture.layout == PixelLayout::BitmapRows;
+    const PixelPlaces places(visual);
+    // Pixels of 32 bits in this machine's byte order are stored as they are; any other format goes
+    // through Xlib one pixel at a time.
+    const bool nativeWords = image->bits_per_pixel == 32 &&
+                             image->byte_order == (std::endian::native == std::endian::little ? LSBFirst : MSBFirst);
     for (int y = 0; y < picture.height; ++y) {
         const std::uint8_t* src = picture.Row(y);
+        char* const line = image->data + static_cast<std::size_t>(y) * static_cast<std::size_t>(image->bytes_per_line);
+        auto* words = reinterpret_cast<std::uint32_t*>(line);
         for (int x = 0; x < picture.width; ++x, src += 3) {
-            const unsigned long red = bgr ? src[2] : src[0];
-            const unsigned long blue = bgr ? src[0] : src[2];
-            const unsigned long rgb = (red << 16) | (src[1] << 8) | blue;
-            XPutPixel(image, x, y, PixelFor(visual, rgb));
+            const unsigned long pixel = places.Of(bgr ? src[2] : src[0], src[1], bgr ? src[0] : src[2]);
+            if (nativeWords)
+                words[x] = static_cast<std::uint32_t>(pixel);
+            else
+                XPutPixel(image, x, y, pixel);
         }
     }
     const Pixmap pixmap = CreatePixmap(picture.width, picture.height);
