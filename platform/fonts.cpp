@@ -61,8 +61,17 @@ FontState& State() {
 }
 
 // The fonts go with the connection they were opened on, and the next one may carry another DPI.
+// Xft keeps closed fonts for reuse and would free them only from its own close-display hook, after
+// libXrender has let go of the connection; freeing their glyph sets then makes libXrender note the
+// closing connection again, and a later connection at the same address would inherit that stale
+// note and wait forever for a reply. So the fonts are freed now, while the connection is whole.
 void ForgetConnection() {
     auto& s = State();
+    if (!s.opened.empty()) {
+        FcPattern* keepNoClosedFonts = FcPatternCreate();
+        FcPatternAddInteger(keepNoClosedFonts, XFT_MAX_UNREF_FONTS, 0);
+        XftDefaultSet(Dpy(), keepNoClosedFonts);  // takes the pattern; the connection's last settings
+    }
     for (auto& [key, xft] : s.opened)
         if (xft) XftFontClose(Dpy(), xft);
     s.opened.clear();
