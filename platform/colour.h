@@ -1,5 +1,7 @@
-// Colours: 0xRRGGBB as the program gives them, and the 16-bit channels that X's colour structures take.
+// Colours: 0xRRGGBB as the program gives them, the 16-bit channels that X's colour structures take, and
+// where a visual puts each channel in its pixels.
 #pragma once
+#include "platform/xlib.h"
 
 namespace platform {
 
@@ -13,5 +15,41 @@ void SetChannels(XColour& colour, unsigned long rgb) {
     colour.green = Channel16(rgb >> 8);
     colour.blue = Channel16(rgb);
 }
+
+// Where a channel lies in a pixel: the bits of its mask, worked out once for the mask.
+class ChannelPlace {
+public:
+    explicit ChannelPlace(unsigned long mask) : mask_(mask) {
+        if (mask == 0) return;
+        while (!((mask >> shift_) & 1)) ++shift_;
+        while ((mask >> (shift_ + bits_)) & 1) ++bits_;
+    }
+
+    // The 8-bit value of the channel placed in those bits.
+    unsigned long Of(unsigned value8) const {
+        if (mask_ == 0) return 0;
+        const unsigned long v = bits_ >= 8 ? static_cast<unsigned long>(value8) << (bits_ - 8) : value8 >> (8 - bits_);
+        return (v << shift_) & mask_;
+    }
+
+private:
+    unsigned long mask_;
+    int shift_ = 0;
+    int bits_ = 0;
+};
+
+// The three channels of a visual's pixels.
+class PixelPlaces {
+public:
+    explicit PixelPlaces(const Visual* visual)
+        : red_(visual->red_mask), green_(visual->green_mask), blue_(visual->blue_mask) {}
+
+    unsigned long Of(unsigned red, unsigned green, unsigned blue) const {
+        return red_.Of(red) | green_.Of(green) | blue_.Of(blue);
+    }
+
+private:
+    ChannelPlace red_, green_, blue_;
+};
 
 }  // namespace platform

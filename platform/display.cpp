@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/cleanup.h"
+#include "platform/colour.h"
 
 namespace platform {
 namespace {
@@ -140,6 +141,11 @@ bool DisplayOpen() { return state.dpy != nullptr; }
 Display* Dpy() { return state.dpy; }
 int ScreenNumber() { return state.screen; }
 Window Root() { return state.root; }
+
+unsigned long ScreenPixel(unsigned long rgb) {
+    return PixelPlaces(DefaultVisual(Dpy(), ScreenNumber())).Of((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
+}
+
 const AtomTable& Atoms() { return state.atoms; }
 
 Cursor InvisibleCursor() {

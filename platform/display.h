@@ -26,6 +26,9 @@ void ForgetAtClose(void (*forget)());
 Display* Dpy();
 int ScreenNumber();
 Window Root();
+// The pixel value of an 0xRRGGBB colour on the screen's default visual, worked out from its channel masks:
+// no round trip.
+unsigned long ScreenPixel(unsigned long rgb);
 
 // Atoms interned once at start-up.
 struct AtomTable {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "platform/colour.h"
 #include "platform/display.h"
 
 namespace platform {
@@ -35,46 +36,6 @@ GC GcIn(unsigned long rgb) {
     return gc;
 }
 
-// Where a channel lies in a pixel: the bits of its mask, worked out once for the mask.
-class ChannelPlace {
-public:
-    explicit ChannelPlace(unsigned long mask) : mask_(mask) {
-        if (mask == 0) return;
-        while (!((mask >> shift_) & 1)) ++shift_;
-        while ((mask >> (shift_ + bits_)) & 1) ++bits_;
-    }
-
-    // The 8-bit value of the channel placed in those bits.
-    unsigned long Of(unsigned value8) const {
-        if (mask_ == 0) return 0;
-        const unsigned long v = bits_ >= 8 ? static_cast<unsigned long>(value8) << (bits_ - 8) : value8 >> (8 - bits_);
-        return (v << shift_) & mask_;
-    }
-
-private:
-    unsigned long mask_;
-    int shift_ = 0;
-    int bits_ = 0;
-};
-
-// The three channels of a visual's pixels.
-class PixelPlaces {
-public:
-    explicit PixelPlaces(const Visual* visual)
-        : red_(visual->red_mask), green_(visual->green_mask), blue_(visual->blue_mask) {}
-
-    unsigned long Of(unsigned red, unsigned green, unsigned blue) const {
-        return red_.Of(red) | green_.Of(green) | blue_.Of(blue);
-    }
-
-private:
-    ChannelPlace red_, green_, blue_;
-};
-
-unsigned long PixelFor(const Visual* visual, unsigned long rgb) {
-    return PixelPlaces(visual).Of((rgb >> 16) & 0xFF, (rgb >> 8) & 0xFF, rgb & 0xFF);
-}
-
 // The border's colours: shadow and dark shadow above and left, highlight and light below and right.
 constexpr unsigned long kBorderShadow = 0x808080;
 constexpr unsigned long kBorderDarkShadow = 0x404040;
@@ -82,8 +43,6 @@ constexpr unsigned long kBorderHighlight = 0xFFFFFF;
 constexpr unsigned long kBorderLight = 0xD4D0C8;
 
 }  // namespace
-
-unsigned long ScreenPixel(unsigned long rgb) { return PixelFor(DefaultVisual(Dpy(), ScreenNumber()), rgb); }
 
 void FillRect(unsigned long drawable, int x, int y, int width, int height, unsigned long rgb) {
     if (width <= 0 || height <= 0) return;

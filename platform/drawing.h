@@ -1,13 +1,10 @@
-// Raw X drawing for the layer's own windows and pixmaps: colours as pixel values of the screen's default
-// visual, filled rectangles and shapes in one graphics context kept for the connection, the sunken 3-D
-// border, and pictures uploaded to the server. Drawables are X IDs of the screen's default depth.
+// Raw X drawing for the layer's own windows and pixmaps: colours in 0xRRGGBB, filled rectangles and shapes
+// in one graphics context kept for the connection, the sunken 3-D border, and pictures uploaded to the
+// server. Drawables are X IDs of the screen's default depth.
 #pragma once
 #include "platform/pictures.h"
 
 namespace platform {
-
-// The pixel value of an 0xRRGGBB colour on the screen's default visual.
-unsigned long ScreenPixel(unsigned long rgb);
 
 // Fills a rectangle in an 0xRRGGBB colour; nothing for a width or height of 0 or less.
 void FillRect(unsigned long drawable, int x, int y, int width, int height, unsigned long rgb);

@@ -7,7 +7,6 @@
 #include <optional>
 #include <utility>
 
-#include "platform/colour.h"
 #include "platform/cursor.h"
 #include "platform/display.h"
 #include "platform/text.h"
@@ -348,15 +347,6 @@ void TryFocusOnMap(HWND hwnd, WindowRecord& rec) {
     }
 }
 
-// The screen's pixel value for an 0xRRGGBB colour.
-unsigned long ColourPixel(unsigned long rgb) {
-    XColor colour{};
-    SetChannels(colour, rgb);
-    colour.flags = DoRed | DoGreen | DoBlue;
-    XAllocColor(Dpy(), DefaultColormap(Dpy(), ScreenNumber()), &colour);
-    return colour.pixel;
-}
-
 // _NET_WM_PID and WM_CLIENT_MACHINE: what lets `wmctrl -lp` and a window manager's "kill" find the
 // process behind a window.
 void SetProcessHints(HWND hwnd) {
@@ -409,7 +399,7 @@ HWND CreateWindowX(HWND parent, int x, int y, int width, int height, WNDPROC pro
         attrs.background_pixmap = None;
         mask |= CWBackPixmap;
     } else {
-        attrs.background_pixel = ColourPixel(static_cast<unsigned long>(background));
+        attrs.background_pixel = ScreenPixel(static_cast<unsigned long>(background));
         mask |= CWBackPixel;
     }
     attrs.border_pixel = 0;
@@ -672,7 +662,7 @@ void SetWindowIcon(HWND hwnd, int width, int height, const unsigned char* rgb) {
 void SetBackgroundColor(HWND hwnd, unsigned long rgb) {
     if (!DisplayOpen()) return;
     ErrorTrap trap;
-    XSetWindowBackground(Dpy(), hwnd, ColourPixel(rgb));
+    XSetWindowBackground(Dpy(), hwnd, ScreenPixel(rgb));
     XClearWindow(Dpy(), hwnd);
 }
 
