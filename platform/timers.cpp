@@ -55,10 +55,8 @@ Clock::time_point FirstDueAfter(Clock::time_point due, Clock::duration interval,
 }  // namespace
 
 Clock::time_point SystemTickAtOrAfter(Clock::time_point t) {
-    const Clock::duration since = t.time_since_epoch();
-    auto ticks = since / kTick;
-    if (since % kTick > Clock::duration::zero()) ++ticks;
-    return Clock::time_point(ticks * kTick);
+    const Clock::time_point before = SystemTickAtOrBefore(t);
+    return before == t ? t : before + kTick;
 }
 
 TimerId CreateTimer(std::function<void()> callback) {
